@@ -1,0 +1,91 @@
+#include "api/access.h"
+
+#include "base/digest.h"
+#include "services/identity/assertion.h"
+
+namespace veltrane::api {
+namespace {
+
+constexpr std::string_view kGoogleUserHeader = "X-Goog-Authenticated-User-Email";
+
+Verdict Deny(int status, std::string_view text, std::string_view log_message) {
+  log::Fixed().Error(log_message);
+  http::Response response = Json(json::object{{"error", text}});
+  response.status = status;
+  return std::unexpected(std::move(response));
+}
+
+Verdict UserNotValidated() { return Deny(422, "User not validated", "user not validated"); }
+
+Verdict CheckToken(Group group, Call& call) {
+  const settings::Settings& settings = call.services().settings;
+  if (settings.auth_type != "token" || settings.token.empty()) return {};
+  const http::Request& request = call.exchange().request();
+  // A browser cannot set a header on a WebSocket.
+  if (group != Group::kWs && SecretsEqual(request.headers.Get(kTokenHeader), settings.token))
+    return {};
+  if (SecretsEqual(request.query.Get(kTokenParameter), settings.token)) return {};
+  return Deny(401, "invalid API Token", "invalid API Token");
+}
+
+Verdict AdmitAs(Call& call, std::string_view user, std::string_view groups) {
+  http::HeaderList& headers = call.exchange().request().headers;
+  headers.Set(kUserHeader, user);
+  headers.Set(kGroupsHeader, groups);
+  return {};
+}
+
+// A request that has not come through the proxy would act with the server's own credentials. That
+// is for creating the first user, and for the operator on this machine.
+Verdict AdmitWithoutIdentity(Call& call) {
+  if (!call.exchange().IsPeerLoopback() && !call.services().users.HoldsNoUser())
+    return UserNotValidated();
+  return AdmitAs(call, "", "");
+}
+
+Verdict JwtMiddleware(Call& call) {
+  const std::string assertion(call.exchange().request().headers.Get(kAssertionHeader));
+  if (assertion.empty()) return AdmitWithoutIdentity(call);
+
+  const auto claims =
+      identity::VerifyAssertion(call.context(), assertion, call.services().settings.jwks_uri);
+  if (!claims) {
+    log::Fixed().Error(claims.error().message);
+    return Deny(401, "Cannot retrieve JWT token", "Cannot retrieve JWT token");
+  }
+  std::string name = "anonymous";
+  if (const JsonView email = JsonView(*claims)["email"]; email.Exists()) {
+    name = email.IsText() ? email.Text() : WriteJson(email.Copy());
+  }
+  const auto user = call.services().users.GetUserEnabled(name).value_or(settings::User());
+  // An empty name would mean the server's own credentials.
+  if (user.name.empty()) return AdmitAs(call, "anonymous", "");
+  return AdmitAs(call, user.name, user.GroupsText());
+}
+
+Verdict GkeMiddleware(Call& call) {
+  const auto parts = Split(call.exchange().request().headers.Get(kGoogleUserHeader), ':');
+  if (parts.size() < 2 || parts[1].empty()) return AdmitWithoutIdentity(call);
+  return AdmitAs(call, parts[1], "");
+}
+
+Verdict ValidateUser(Call& call) {
+  const std::string caller = call.Caller().as;
+  if (caller.empty() || call.services().users.GetUser(caller).enabled) return {};
+  return UserNotValidated();
+}
+
+}  // namespace
+
+Verdict CheckAccess(Group group, Call& call) {
+  if (group == Group::kRoot) return {};
+  TRY(CheckToken(group, call));
+
+  const settings::Settings& settings = call.services().settings;
+  if (group == Group::kApiTokenOnly || !settings.web) return {};
+  if (settings.auth_type == "pomerium") TRY(JwtMiddleware(call));
+  if (settings.auth_type == "gke") TRY(GkeMiddleware(call));
+  return ValidateUser(call);
+}
+
+}  // namespace veltrane::api

@@ -1,0 +1,45 @@
+#include "api/call.h"
+
+namespace veltrane::api {
+
+identity::Headers Call::Caller() const {
+  const http::HeaderList& headers = exchange_.request().headers;
+  return {std::string(headers.Get(kUserHeader)), std::string(headers.Get(kGroupsHeader))};
+}
+
+const std::string& Call::Param(std::string_view name) const {
+  static const std::string kNone;
+  const auto found = parameters_.find(name);
+  return found == parameters_.end() ? kNone : found->second;
+}
+
+std::optional<std::string_view> Call::FindQueryParam(std::string_view key) const {
+  return exchange_.request().query.Find(key);
+}
+
+std::string Call::GetQueryStringParam(std::string_view key) const {
+  return std::string(FindQueryParam(key).value_or(""));
+}
+
+Checked<std::string> Call::RawBody() {
+  auto body = exchange_.ReadBody();
+  body_refused_ = !body;
+  return TRY(std::move(body), kModelValidationError, 400);
+}
+
+Checked<kube::Client> Call::Connect(std::string_view context) {
+  return TRY(services_.connector.GetClient(context, Caller()), kCannotConnect);
+}
+
+Checked<kube::TableClient> Call::ConnectTables(std::string_view context) {
+  return TRY(services_.connector.GetTableClient(context, Caller()), kCannotConnect);
+}
+
+log::Entry Call::Log(log::Fields fields) const {
+  const auto [as, as_group] = Caller();
+  fields.emplace_back("as", as);
+  fields.emplace_back("as-group", as_group);
+  return log::With(std::move(fields));
+}
+
+}  // namespace veltrane::api

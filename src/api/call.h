@@ -1,0 +1,76 @@
+// One request, as its handler sees it.
+#pragma once
+
+#include "api/query_params.h"
+#include "api/reply.h"
+#include "http/binding.h"
+#include "http/exchange.h"
+#include "http/router.h"
+#include "services/services.h"
+
+namespace veltrane::api {
+
+// Where the access proxy, or the middleware in its name, puts the caller's identity.
+inline constexpr std::string_view kUserHeader = "X-Pomerium-Authenticated-User-Email";
+inline constexpr std::string_view kGroupsHeader = "X-Pomerium-Authenticated-User-Groups";
+
+// Lives on the request's thread for as long as the request. The steps that can fail return their
+// own answers: 400 "model validation error" for binding, 500 "cannot connect to kubernetes" for
+// connecting.
+class Call {
+ public:
+  Call(Services& services, http::Exchange& exchange, http::PathParameters parameters)
+      : services_(services), exchange_(exchange), parameters_(std::move(parameters)) {}
+
+  Services& services() { return services_; }
+  http::Exchange& exchange() { return exchange_; }
+
+  // Ends when the client hangs up.
+  const Context& context() const { return exchange_.context(); }
+
+  identity::Headers Caller() const;
+
+  // A path parameter; empty if the route has none of that name.
+  const std::string& Param(std::string_view name) const;
+
+  // On a GET a malformed query fails; on other methods its bad pairs are skipped.
+  template <IsRecord T>
+  Checked<T> Query() const {
+    const http::Request& request = exchange_.request();
+    if (request.method == "GET") TRY(request.query.status(), kModelValidationError, 400);
+    return TRY(http::BindQuery<T>(request.query), kModelValidationError, 400);
+  }
+
+  // Keys that are read beside a record. A flag is set by the exact text "true" alone.
+  std::optional<std::string_view> FindQueryParam(std::string_view key) const;
+  std::string GetQueryStringParam(std::string_view key) const;
+  bool GetQueryBoolParam(std::string_view key) const { return FindQueryParam(key) == "true"; }
+
+  template <IsRecord T>
+  Checked<T> Body() {
+    const auto text = TRY(RawBody());
+    auto record = http::BindJson<T>(text);
+    body_refused_ = !record;
+    return TRY(std::move(record), kModelValidationError, 400);
+  }
+
+  Checked<std::string> RawBody();
+
+  // Whether the body failed to bind, which the request log reports.
+  bool body_refused() const { return body_refused_; }
+
+  // The caller's connection to the cluster of a kubeconfig context.
+  Checked<kube::Client> Connect(std::string_view context);
+  Checked<kube::TableClient> ConnectTables(std::string_view context);
+
+  // An entry with `fields`, and then "as" and "as-group".
+  log::Entry Log(log::Fields fields) const;
+
+ private:
+  Services& services_;
+  http::Exchange& exchange_;
+  const http::PathParameters parameters_;
+  bool body_refused_ = false;
+};
+
+}  // namespace veltrane::api

@@ -1,0 +1,88 @@
+#include "services/cluster/custom_resources.h"
+
+#include "api/routes.h"
+
+namespace veltrane::api {
+namespace {
+
+kube::Resource ResourceOf(const Call& call) {
+  return {call.Param("group"), call.Param("version"), call.Param("resource")};
+}
+
+log::Entry EntryOf(const Call& call, const QueryParams& query, log::Field last) {
+  const auto [group, version, plural] = ResourceOf(call);
+  return call.Log({{"context", query.context},
+                   {"namespace", query.ns},
+                   {"group", group},
+                   {"version", version},
+                   {"resource", plural},
+                   std::move(last)});
+}
+
+Reply ListCustomResources(Call& call) {
+  const auto query = TRY(call.Query<QueryParams>());
+  const bool as_table = call.GetQueryBoolParam("table");
+  const auto entry = EntryOf(call, query, {"table", as_table});
+  const auto client = TRY(call.Connect(query.context));
+  if (as_table) {
+    auto table =
+        TRY(cluster::ListCustomResourcesTable(call.context(), client, ResourceOf(call), query.ns),
+            "list resources", kClusterStatus, entry);
+    entry.Info("list resources");
+    return Json(std::move(table));
+  }
+  const auto list =
+      TRY(cluster::ListCustomResources(call.context(), client, ResourceOf(call), query.ns),
+          "cannot get custom resource");
+  entry.Info("log custom resource");
+  return Json(list.Joined());
+}
+
+Reply GetCustomResource(Call& call) {
+  const auto query = TRY(call.Query<QueryParams>());
+  const auto client = TRY(call.Connect(query.context));
+  const auto& name = call.Param("name");
+  auto object = TRY(cluster::GetNamespacedCustomResource(call.context(), client, ResourceOf(call),
+                                                         query.ns, name),
+                    "cannot get custom resource");
+  EntryOf(call, query, {"name", name}).Info("get custom resource");
+  return Json(std::move(object));
+}
+
+Reply UpdateCustomResource(Call& call) {
+  const auto query = TRY(call.Query<QueryParams>());
+  const auto client = TRY(call.Connect(query.context));
+  auto body = TRY(call.RawBody());
+  auto object = TRY(cluster::UpdateNamespacedCustomResource(
+                        call.context(), client, ResourceOf(call), query.ns, std::move(body)),
+                    "cannot update custom resource");
+  EntryOf(call, query, {"name", call.Param("name")}).Info("update custom resource");
+  return Json(std::move(object));
+}
+
+Reply DeleteCustomResource(Call& call) {
+  const auto query = TRY(call.Query<QueryParams>());
+  const auto client = TRY(call.Connect(query.context));
+  const auto& name = call.Param("name");
+  TRY(cluster::DeleteNamespacedCustomResource(call.context(), client, ResourceOf(call), query.ns,
+                                              name),
+      "cannot delete custom resource");
+  EntryOf(call, query, {"name", name}).Info("delete custom resource");
+  return Empty();
+}
+
+}  // namespace
+
+void AddCustomResourceRoutes(RouteTable& routes) {
+  const std::string tag = "customresources";
+  const std::string list = "/customresources/:group/:version/:resource";
+  const std::string one = list + "/:name";
+  routes.Get(list, ListCustomResources, {tag, "List custom resources, or their Table"}).Cluster();
+  routes.Get(one, GetCustomResource, {tag, "Get a custom resource"}).Cluster();
+  routes.Put(one, UpdateCustomResource, {tag, "Replace the custom resource that the body names"})
+      .Cluster()
+      .ObjectBody();
+  routes.Delete(one, DeleteCustomResource, {tag, "Delete a custom resource"}).Cluster();
+}
+
+}  // namespace veltrane::api

@@ -1,0 +1,22 @@
+#include "api/routes.h"
+
+namespace veltrane::api {
+
+RouteTable SetupRouter() {
+  RouteTable routes;
+  AddHealthRoutes(routes);
+  AddPreferenceRoutes(routes);
+  AddUserRoutes(routes);
+  AddBrowserRoutes(routes);
+
+  AddKubeconfigRoutes(routes);
+  AddCatalogRoutes(routes);
+  AddResourceRoutes(routes);
+  AddWatchRoutes(routes);
+  AddCustomResourceRoutes(routes);
+
+  AddSwaggerRoutes(routes);
+  return routes;
+}
+
+}  // namespace veltrane::api

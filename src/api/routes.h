@@ -1,0 +1,25 @@
+// The route table. Each file in handlers/ adds the routes of one feature.
+#pragma once
+
+#include "api/route.h"
+
+namespace veltrane::api {
+
+// Every route of the server.
+RouteTable SetupRouter();
+
+void AddHealthRoutes(RouteTable& routes);
+void AddPreferenceRoutes(RouteTable& routes);
+void AddUserRoutes(RouteTable& routes);
+void AddBrowserRoutes(RouteTable& routes);
+
+void AddKubeconfigRoutes(RouteTable& routes);
+void AddCatalogRoutes(RouteTable& routes);
+void AddResourceRoutes(RouteTable& routes);
+void AddWatchRoutes(RouteTable& routes);
+void AddCustomResourceRoutes(RouteTable& routes);
+
+// Describes the routes that are in the table by then, so it comes last.
+void AddSwaggerRoutes(RouteTable& routes);
+
+}  // namespace veltrane::api

@@ -1,0 +1,30 @@
+// A lock for slow work, such as a login or a discovery, that many requests need done once.
+#pragma once
+
+#include <memory>
+#include <mutex>
+
+#include "base/context.h"
+
+namespace veltrane {
+
+// Lets one thread through at a time. Unlike with a mutex, a waiter leaves when its context ends.
+class Turnstile {
+  struct Leave {
+    void operator()(Turnstile* turnstile) const;
+  };
+
+ public:
+  // The others wait for as long as this lives.
+  using Turn = std::unique_ptr<Turnstile, Leave>;
+
+  Result<Turn> Enter(const Context& context);
+
+ private:
+  std::mutex mutex_;
+  bool taken_ = false;
+  // Made by the first waiter, written to when the turn ends.
+  std::shared_ptr<Descriptor> freed_;
+};
+
+}  // namespace veltrane

@@ -1,0 +1,108 @@
+#include "http/client/client.h"
+
+#include <algorithm>
+
+#include "base/raw_json.h"
+#include "base/text.h"
+#include "http/client/proxy.h"
+#include "http/client/session.h"
+
+namespace veltrane::http {
+namespace {
+
+constexpr size_t kMostIdle = 64;
+
+// A peer's word on the length of its answer is trusted with no more memory than this.
+constexpr int64_t kMostReserved = 64 << 20;
+
+}  // namespace
+
+ResponseStream::ResponseStream(Client& client, Context context, std::unique_ptr<Session> session)
+    : client_(&client), context_(std::move(context)), session_(std::move(session)) {}
+
+ResponseStream::ResponseStream(ResponseStream&&) noexcept = default;
+ResponseStream& ResponseStream::operator=(ResponseStream&&) noexcept = default;
+
+ResponseStream::~ResponseStream() {
+  if (session_ && session_->Recycle()) client_->Keep(std::move(session_));
+}
+
+int ResponseStream::status() const { return session_->response().status; }
+
+const HeaderList& ResponseStream::headers() const { return session_->response().headers; }
+
+Result<std::string_view> ResponseStream::ReadLine() {
+  std::string& buffer = session_->response().body;
+  size_t end = buffer.find('\n', consumed_);
+  while (end == std::string::npos) {
+    buffer.erase(0, std::exchange(consumed_, 0));
+    // A stream may now be quiet for hours, and should not sit on the room of its last burst.
+    if (buffer.empty()) buffer.shrink_to_fit();
+    const size_t searched = buffer.size();
+    if (!TRY(session_->Advance(context_))) break;
+    end = buffer.find('\n', searched);
+  }
+  const size_t begin = std::exchange(consumed_, end == std::string::npos ? buffer.size() : end + 1);
+  return std::string_view(buffer).substr(begin, consumed_ - begin);
+}
+
+Result<Response> ResponseStream::ReadAll() {
+  Response& response = session_->response();
+  response.body.erase(0, std::exchange(consumed_, 0));
+  const int64_t length = ParseInt(response.headers.Get("Content-Length")).value_or(0);
+  response.body.reserve(std::clamp<int64_t>(length, 0, kMostReserved) + kScanPadding);
+  while (TRY(session_->Advance(context_))) {
+  }
+  return std::move(response);
+}
+
+Client::Client() = default;
+
+Client::~Client() = default;
+
+Result<ResponseStream> Client::Open(const Context& context, const Endpoint& endpoint,
+                                    ClientRequest request) {
+  auto session = Take(endpoint);
+  if (!session) session = TRY(Session::Create(endpoint));
+  TRY(session->Start(std::move(request)));
+  while (!session->has_head()) {
+    if (!TRY(session->Advance(context))) break;
+  }
+  return ResponseStream(*this, context, std::move(session));
+}
+
+std::unique_ptr<Session> Client::Take(const Endpoint& endpoint) {
+  const std::lock_guard lock(mutex_);
+  for (auto candidate = idle_.end(); candidate != idle_.begin();) {
+    if ((*--candidate)->endpoint() != endpoint) continue;
+    auto session = std::move(*candidate);
+    idle_.erase(candidate);
+    return session;
+  }
+  return nullptr;
+}
+
+void Client::Keep(std::unique_ptr<Session> session) {
+  std::unique_ptr<Session> evicted;  // closed after the lock is released
+  const std::lock_guard lock(mutex_);
+  idle_.push_back(std::move(session));
+  if (idle_.size() <= kMostIdle) return;
+  evicted = std::move(idle_.front());
+  idle_.erase(idle_.begin());
+}
+
+Result<Response> GetRequest(const Context& context, std::string_view url, const Query& query) {
+  Endpoint endpoint{TRY(Explain("Get", Url::Parse(url)))};
+  endpoint.proxy = ProxySettings::FromEnvironment().For(endpoint.server);
+
+  url = url.substr(0, url.find('#'));
+  std::string target(url.substr(std::min(url.find('?'), url.size())));
+  if (const std::string more = query.Encode(); !more.empty()) {
+    target += (target.empty() ? "?" : "&") + more;
+  }
+  Client client;
+  auto stream = TRY(client.Open(context, endpoint, {.target = target, .follow_redirects = true}));
+  return stream.ReadAll();
+}
+
+}  // namespace veltrane::http

@@ -1,0 +1,83 @@
+// An HTTP/1.1 client whose connections are kept for reuse, and whose every wait can be cancelled.
+#pragma once
+
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "base/context.h"
+#include "http/client/endpoint.h"
+#include "http/message.h"
+
+namespace veltrane::http {
+
+class Client;
+class Session;
+
+// Everything that belongs to one request and to no other, credentials in headers included.
+struct ClientRequest {
+  std::string method = "GET";
+  std::string target;  // path and query, escaped
+  HeaderList headers;
+  std::string body;
+  bool accept_gzip = true;
+  bool follow_redirects = false;
+};
+
+// An answer whose head has arrived. Its body is fetched only as fast as it is read. Dropping it
+// before the end closes its connection. Belongs to one thread at a time, and must outlive neither
+// its client nor its context.
+class ResponseStream {
+ public:
+  ResponseStream(ResponseStream&&) noexcept;
+  ResponseStream& operator=(ResponseStream&&) noexcept;
+  ~ResponseStream();
+
+  int status() const;
+  const HeaderList& headers() const;
+
+  // The next line with its line feed, or what the body has left without one; empty at the end.
+  // Valid until the next read.
+  Result<std::string_view> ReadLine();
+
+  // All that is left of the answer.
+  Result<Response> ReadAll();
+
+ private:
+  friend class Client;
+  ResponseStream(Client& client, Context context, std::unique_ptr<Session> session);
+
+  Client* client_;
+  Context context_;
+  std::unique_ptr<Session> session_;
+  size_t consumed_ = 0;  // of the session's buffer
+};
+
+// Threads share one client. There are no time-outs beyond that for connecting, and a request is
+// sent a second time only if it is a GET that met a dead connection.
+class Client {
+ public:
+  Client();
+  ~Client();
+
+  // Sends the request and waits for the head of the answer, whatever its status. Refuses a header
+  // that holds a control character. A failure names the method, the URL and the cause.
+  Result<ResponseStream> Open(const Context& context, const Endpoint& endpoint,
+                              ClientRequest request);
+
+ private:
+  friend class ResponseStream;
+
+  std::unique_ptr<Session> Take(const Endpoint& endpoint);
+  void Keep(std::unique_ptr<Session> session);
+
+  std::mutex mutex_;
+  std::vector<std::unique_ptr<Session>> idle_;  // the longest idle first
+};
+
+// One GET on a connection of its own, through the environment's proxy and following redirects. The
+// pairs of `query` are added to the URL. An answer is a success whatever its status.
+Result<Response> GetRequest(const Context& context, std::string_view url, const Query& query = {});
+
+}  // namespace veltrane::http

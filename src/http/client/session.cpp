@@ -1,0 +1,246 @@
+#include "http/client/session.h"
+
+#include <algorithm>
+
+#include "base/environment.h"
+#include "base/text.h"
+
+namespace veltrane::http {
+namespace {
+
+constexpr long kConnectSeconds = 30;
+constexpr long kKeepAliveSeconds = 30;
+constexpr long kMostRedirects = 10;
+
+// An API server indents its JSON for the agents that it takes for people.
+constexpr const char* kUserAgent = "veltrane-backend/1.0.0";
+
+void SetBlob(CURL* easy, CURLoption option, const std::string& bytes) {
+  curl_blob blob{const_cast<char*>(bytes.data()), bytes.size(), CURL_BLOB_NOCOPY};
+  if (!bytes.empty()) curl_easy_setopt(easy, option, &blob);
+}
+
+bool IsControl(unsigned char c) { return (c < 0x20 && c != '\t') || c == 0x7f; }
+
+// The server as libcurl is to see it. It takes the name to ask for and to verify from the URL, so
+// a server name goes there, and the connection is diverted to the real host.
+Url Nominal(const Endpoint& endpoint) {
+  Url url = endpoint.server;
+  const std::string& name = endpoint.tls.server_name;
+  if (url.scheme == "https" && !name.empty()) {
+    url.host = name.contains(':') ? "[" + name + "]" : EscapeQueryText(name);
+  }
+  return url;
+}
+
+}  // namespace
+
+Result<std::unique_ptr<Session>> Session::Create(const Endpoint& endpoint) {
+  static const CURLcode kInitialised = curl_global_init(CURL_GLOBAL_DEFAULT);
+  std::unique_ptr<Session> session(new Session(endpoint));
+  if (kInitialised != CURLE_OK || session->multi_ == nullptr || session->easy_ == nullptr) {
+    return Fail("cannot set up an HTTP connection");
+  }
+  session->ApplyEndpoint();
+  return session;
+}
+
+Session::Session(Endpoint endpoint)
+    : endpoint_(std::move(endpoint)), multi_(curl_multi_init()), easy_(curl_easy_init()) {}
+
+Session::~Session() {
+  curl_multi_remove_handle(multi_, easy_);
+  curl_easy_cleanup(easy_);
+  curl_multi_cleanup(multi_);
+  curl_slist_free_all(header_lines_);
+  curl_slist_free_all(connect_to_);
+}
+
+void Session::ApplyEndpoint() {
+  curl_multi_setopt(multi_, CURLMOPT_SOCKETFUNCTION, OnSocket);
+  curl_multi_setopt(multi_, CURLMOPT_SOCKETDATA, this);
+  curl_multi_setopt(multi_, CURLMOPT_TIMERFUNCTION, OnTimer);
+  curl_multi_setopt(multi_, CURLMOPT_TIMERDATA, this);
+  curl_easy_setopt(easy_, CURLOPT_PREREQFUNCTION, OnAttempt);
+  curl_easy_setopt(easy_, CURLOPT_PREREQDATA, this);
+  curl_easy_setopt(easy_, CURLOPT_HEADERFUNCTION, OnHeaderLine);
+  curl_easy_setopt(easy_, CURLOPT_HEADERDATA, this);
+  curl_easy_setopt(easy_, CURLOPT_WRITEFUNCTION, OnBody);
+  curl_easy_setopt(easy_, CURLOPT_WRITEDATA, this);
+  curl_easy_setopt(easy_, CURLOPT_ERRORBUFFER, error_text_.data());
+
+  curl_easy_setopt(easy_, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(easy_, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(easy_, CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_1_1);
+  curl_easy_setopt(easy_, CURLOPT_PATH_AS_IS, 1L);
+  curl_easy_setopt(easy_, CURLOPT_USERAGENT, kUserAgent);
+  curl_easy_setopt(easy_, CURLOPT_MAXREDIRS, kMostRedirects);
+  curl_easy_setopt(easy_, CURLOPT_CONNECTTIMEOUT, kConnectSeconds);
+  curl_easy_setopt(easy_, CURLOPT_TCP_KEEPALIVE, 1L);
+  curl_easy_setopt(easy_, CURLOPT_TCP_KEEPIDLE, kKeepAliveSeconds);
+  curl_easy_setopt(easy_, CURLOPT_TCP_KEEPINTVL, kKeepAliveSeconds);
+
+  // Empty texts keep libcurl from looking at the real environment.
+  curl_easy_setopt(easy_, CURLOPT_PROXY, endpoint_.proxy.c_str());
+  curl_easy_setopt(easy_, CURLOPT_NOPROXY, "");
+  curl_easy_setopt(easy_, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
+
+  const TlsSettings& tls = endpoint_.tls;
+  curl_easy_setopt(easy_, CURLOPT_SSL_VERIFYPEER, tls.insecure ? 0L : 1L);
+  curl_easy_setopt(easy_, CURLOPT_SSL_VERIFYHOST, tls.insecure ? 0L : 2L);
+  if (!tls.authorities.empty() || tls.insecure) {
+    curl_easy_setopt(easy_, CURLOPT_CAINFO, nullptr);
+    curl_easy_setopt(easy_, CURLOPT_CAPATH, nullptr);
+  } else if (const std::string roots = env::Get("SSL_CERT_FILE"); !roots.empty()) {
+    curl_easy_setopt(easy_, CURLOPT_CAINFO, roots.c_str());
+  }
+  SetBlob(easy_, CURLOPT_CAINFO_BLOB, tls.authorities);
+  SetBlob(easy_, CURLOPT_SSLCERT_BLOB, tls.certificate);
+  SetBlob(easy_, CURLOPT_SSLKEY_BLOB, tls.key);
+  if (!tls.server_name.empty()) {
+    const Url& server = endpoint_.server;
+    const std::string diversion = fmt::format("::{}:{}", server.host, server.EffectivePort());
+    connect_to_ = curl_slist_append(nullptr, diversion.c_str());
+    curl_easy_setopt(easy_, CURLOPT_CONNECT_TO, connect_to_);
+  }
+}
+
+Status Session::ApplyHeaders(const HeaderList& headers) {
+  const auto add = [&](const std::string& line) {
+    header_lines_ = curl_slist_append(header_lines_, line.c_str());
+  };
+  for (const auto& [name, value] : headers) {
+    if (std::ranges::any_of(name, IsControl) || std::ranges::any_of(value, IsControl)) {
+      return Failure("invalid header field value for " + Quote(name));
+    }
+    // To libcurl "Name:" means no such header, and "Name;" an empty one.
+    add(Trim(value).empty() ? name + ";" : fmt::format("{}: {}", name, value));
+  }
+  add("Expect:");
+  if (headers.Get("Content-Type").empty()) add("Content-Type:");
+  if (connect_to_ != nullptr) add("Host: " + endpoint_.server.Authority());
+  curl_easy_setopt(easy_, CURLOPT_HTTPHEADER, header_lines_);
+  return {};
+}
+
+Status Session::Start(ClientRequest request) {
+  request_ = std::move(request);
+  TRY(ApplyHeaders(request_.headers));
+  curl_easy_setopt(easy_, CURLOPT_URL, (Nominal(endpoint_).Text() + request_.target).c_str());
+  if (request_.body.empty() && (request_.method == "GET" || request_.method == "DELETE")) {
+    curl_easy_setopt(easy_, CURLOPT_HTTPGET, 1L);
+  } else {
+    curl_easy_setopt(easy_, CURLOPT_POSTFIELDSIZE_LARGE,
+                     static_cast<curl_off_t>(request_.body.size()));
+    curl_easy_setopt(easy_, CURLOPT_POSTFIELDS, request_.body.data());
+  }
+  curl_easy_setopt(easy_, CURLOPT_CUSTOMREQUEST, request_.method.c_str());
+  curl_easy_setopt(easy_, CURLOPT_ACCEPT_ENCODING, request_.accept_gzip ? "gzip" : nullptr);
+  curl_easy_setopt(easy_, CURLOPT_FOLLOWLOCATION, request_.follow_redirects ? 1L : 0L);
+  if (const CURLMcode code = curl_multi_add_handle(multi_, easy_); code != CURLM_OK) {
+    return Failure(curl_multi_strerror(code));
+  }
+  return {};
+}
+
+Result<bool> Session::Advance(const Context& context) {
+  if (outcome_ == CURLE_OK) return false;
+  if (outcome_ == CURLE_ABORTED_BY_CALLBACK) return Failure("connection closed before an answer");
+  if (outcome_)
+    return Failure(error_text_[0] != 0 ? error_text_.data() : curl_easy_strerror(*outcome_));
+
+  std::optional<std::chrono::milliseconds> timeout;
+  if (timer_) timeout = std::chrono::ceil<std::chrono::milliseconds>(*timer_ - Clock::now());
+  std::vector<pollfd> ready = sockets_;  // the callbacks below change the original
+  if (const auto waited = context.Poll(ready, timeout); !waited)
+    return Failure(waited.error().message);
+
+  int running = 0;
+  for (const pollfd& socket : ready) {
+    if (socket.revents == 0) continue;
+    // An error shows when the socket is read, with a better text than CURL_CSELECT_ERR gives.
+    const int events = ((socket.revents & ~POLLOUT) != 0 ? CURL_CSELECT_IN : 0) |
+                       ((socket.revents & POLLOUT) != 0 ? CURL_CSELECT_OUT : 0);
+    curl_multi_socket_action(multi_, socket.fd, events, &running);
+  }
+  if (timer_ && *timer_ <= Clock::now()) {
+    timer_.reset();
+    curl_multi_socket_action(multi_, CURL_SOCKET_TIMEOUT, 0, &running);
+    // libcurl's clock may find the timer not quite due, and it does not announce it again.
+    long left = -1;
+    curl_multi_timeout(multi_, &left);
+    OnTimer(multi_, left, this);
+  }
+  int queued = 0;
+  if (const CURLMsg* message = curl_multi_info_read(multi_, &queued))
+    outcome_ = message->data.result;
+  return true;
+}
+
+bool Session::Recycle() {
+  if (outcome_ != CURLE_OK) return false;
+  curl_multi_remove_handle(multi_, easy_);
+  curl_easy_setopt(easy_, CURLOPT_HTTPHEADER, nullptr);
+  curl_slist_free_all(std::exchange(header_lines_, nullptr));
+  // Exchanging, unlike assigning, also gives the bodies' memory back.
+  std::exchange(request_, {});
+  std::exchange(response_, {});
+  attempts_ = 0;
+  has_head_ = false;
+  outcome_.reset();
+  return true;
+}
+
+std::unexpected<Error> Session::Failure(std::string_view cause) const {
+  const std::string_view method = request_.method;
+  return Fail("{}{} {}: {}", method.substr(0, 1), ToLower(method.substr(1)),
+              Quote(endpoint_.server.Text() + request_.target), cause);
+}
+
+int Session::OnSocket(CURL*, curl_socket_t socket, int interest, void* self, void*) {
+  auto& sockets = static_cast<Session*>(self)->sockets_;
+  std::erase_if(sockets, [&](const pollfd& entry) { return entry.fd == socket; });
+  if (interest == CURL_POLL_REMOVE) return 0;
+  const int events = ((interest & CURL_POLL_IN) != 0 ? POLLIN : 0) |
+                     ((interest & CURL_POLL_OUT) != 0 ? POLLOUT : 0);
+  sockets.push_back({.fd = socket, .events = static_cast<short>(events)});
+  return 0;
+}
+
+int Session::OnTimer(CURLM*, long milliseconds, void* self) {
+  auto& timer = static_cast<Session*>(self)->timer_;
+  timer.reset();
+  if (milliseconds >= 0) timer = Clock::now() + std::chrono::milliseconds(milliseconds);
+  return 0;
+}
+
+int Session::OnAttempt(void* self, char*, char*, int, int) {
+  // libcurl sends any request again when a kept connection dies under it, but the first copy of a
+  // change may have been carried out.
+  auto& session = *static_cast<Session*>(self);
+  const bool repeated = ++session.attempts_ > 1;
+  return repeated && session.request_.method != "GET" ? CURL_PREREQFUNC_ABORT : CURL_PREREQFUNC_OK;
+}
+
+size_t Session::OnHeaderLine(char* data, size_t, size_t size, void* self) {
+  auto& session = *static_cast<Session*>(self);
+  Response& response = session.response_;
+  const std::string_view line = Trim({data, size});
+  if (line.starts_with("HTTP/")) {
+    // Interim answers and redirects come first, each with a head of its own.
+    response = {.status =
+                    static_cast<int>(ParseInt(line.substr(line.find(' ') + 1, 3)).value_or(0))};
+  } else if (const size_t colon = line.find(':'); colon != std::string_view::npos) {
+    response.headers.Add(line.substr(0, colon), Trim(line.substr(colon + 1)));
+  } else if (line.empty()) {
+    session.has_head_ = response.status >= 200;
+  }
+  return size;
+}
+
+size_t Session::OnBody(char* data, size_t, size_t size, void* self) {
+  static_cast<Session*>(self)->response_.body.append(data, size);
+  return size;
+}
+
+}  // namespace veltrane::http

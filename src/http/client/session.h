@@ -1,0 +1,70 @@
+// One libcurl handle with the connection it keeps. Private to the HTTP client.
+#pragma once
+
+#include <array>
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include <curl/curl.h>
+
+#include "http/client/client.h"
+
+namespace veltrane::http {
+
+// Carries one request at a time to one endpoint. The caller's thread drives it, so nothing is
+// received while nobody asks for more.
+class Session {
+ public:
+  static Result<std::unique_ptr<Session>> Create(const Endpoint& endpoint);
+  ~Session();
+
+  const Endpoint& endpoint() const { return endpoint_; }
+
+  Status Start(ClientRequest request);
+
+  // Waits for the network and does what it allows. False once the answer is complete.
+  Result<bool> Advance(const Context& context);
+
+  bool has_head() const { return has_head_; }
+  // The answer so far. The caller may take bytes out of its body.
+  Response& response() { return response_; }
+
+  // Forgets the request, and tells whether it ended so that the connection can carry another.
+  bool Recycle();
+
+ private:
+  using Clock = std::chrono::steady_clock;
+
+  explicit Session(Endpoint endpoint);
+
+  void ApplyEndpoint();
+  Status ApplyHeaders(const HeaderList& headers);
+  std::unexpected<Error> Failure(std::string_view cause) const;
+
+  static int OnSocket(CURL*, curl_socket_t socket, int interest, void* self, void*);
+  static int OnTimer(CURLM*, long milliseconds, void* self);
+  static int OnAttempt(void* self, char*, char*, int, int);
+  static size_t OnHeaderLine(char* data, size_t, size_t size, void* self);
+  static size_t OnBody(char* data, size_t, size_t size, void* self);
+
+  const Endpoint endpoint_;
+  CURLM* multi_;
+  CURL* easy_;
+  curl_slist* connect_to_ = nullptr;
+
+  // What libcurl waits for.
+  std::vector<pollfd> sockets_;
+  std::optional<Clock::time_point> timer_;
+
+  ClientRequest request_;
+  curl_slist* header_lines_ = nullptr;
+  int attempts_ = 0;
+  Response response_;
+  bool has_head_ = false;
+  std::optional<CURLcode> outcome_;
+  std::array<char, CURL_ERROR_SIZE> error_text_{};
+};
+
+}  // namespace veltrane::http

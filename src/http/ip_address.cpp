@@ -1,0 +1,34 @@
+#include "http/ip_address.h"
+
+#include <arpa/inet.h>
+
+#include <string>
+
+#include "base/text.h"
+
+namespace veltrane::http {
+
+std::optional<IpAddress> IpAddress::Parse(std::string_view text) {
+  const std::string spelled = (text.contains(':') ? "" : "::ffff:") + std::string(text);
+  IpAddress address;
+  if (!text.contains(':') && !text.contains('.')) return std::nullopt;
+  if (inet_pton(AF_INET6, spelled.c_str(), address.bytes_.data()) != 1) return std::nullopt;
+  return address;
+}
+
+bool IpAddress::IsLoopback() const { return IsWithin("127.0.0.0/8") || IsWithin("::1/128"); }
+
+bool IpAddress::IsWithin(std::string_view cidr) const {
+  const size_t slash = cidr.find('/');
+  if (slash == std::string_view::npos) return false;
+  const auto network = Parse(cidr.substr(0, slash));
+  const auto length = ParseInt(cidr.substr(slash + 1));
+  const int mapped_prefix = cidr.contains(':') ? 0 : 96;
+  if (!network || !length || *length < 0 || *length > 128 - mapped_prefix) return false;
+  for (int bit = 0; bit < mapped_prefix + *length; ++bit) {
+    if (((bytes_[bit / 8] ^ network->bytes_[bit / 8]) & (0x80 >> (bit % 8))) != 0) return false;
+  }
+  return true;
+}
+
+}  // namespace veltrane::http

@@ -1,0 +1,48 @@
+// Takes HTTP/1.1 requests off a connection.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "http/request.h"
+#include "http/socket.h"
+
+namespace veltrane::http {
+
+// Reads one request after another: its head first, and its body only when that is asked for, so
+// that a request which is turned away cannot make the server hold its body.
+class RequestReader {
+ public:
+  // `socket` must outlive the reader.
+  explicit RequestReader(const Socket& socket);
+  ~RequestReader();
+
+  // The head of the next request; nothing when the peer has left instead of sending one. Fails on
+  // malformed HTTP and on a head of more than 1 MiB.
+  Result<std::optional<Request>> ReadHead();
+
+  // What is left of the current request's body. Fails when that is malformed, or over `limit`.
+  Result<std::string> ReadBody(size_t limit = SIZE_MAX);
+
+  // Whether the current request has been read to its end.
+  bool complete() const;
+
+  // Whether the current request allows another on the same connection.
+  bool keep_alive() const;
+
+  // Hands over the bytes that arrived behind the current request.
+  std::string TakeUnparsed() { return std::exchange(unparsed_, {}); }
+
+ private:
+  class Parser;
+
+  // Parses one more step, receiving as needed. False when the peer has finished sending.
+  Result<bool> Advance();
+
+  const Socket& socket_;
+  std::unique_ptr<Parser> parser_;
+  std::string unparsed_;
+};
+
+}  // namespace veltrane::http

@@ -1,0 +1,67 @@
+// URLs, their escapes and their queries.
+#pragma once
+
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "base/result.h"
+
+namespace veltrane::http {
+
+// An absolute URL. A query or fragment is not kept.
+struct Url {
+  static Result<Url> Parse(std::string_view text);
+
+  std::string Text() const;
+  // The host and, where one was given, the port.
+  std::string Authority() const;
+  // The port that was given, or else that of the scheme.
+  std::string EffectivePort() const;
+  // The host without the brackets of an IPv6 address.
+  std::string_view BareHost() const;
+
+  bool operator==(const Url&) const = default;
+
+  std::string scheme;  // in lower case
+  std::string host;
+  std::string port;
+  std::string path;  // still escaped
+};
+
+// Escapes a text so that it is exactly one segment of a path.
+std::string EscapePathSegment(std::string_view text);
+// Like EscapePathSegment, but slashes stay.
+std::string EscapePath(std::string_view text);
+// Escapes a key or a value of a query; a space becomes "+".
+std::string EscapeQueryText(std::string_view text);
+
+// Undo the escapes; in a query, "+" is a space. A "%" without two hexadecimal digits fails.
+Result<std::string> UnescapePath(std::string_view text);
+Result<std::string> UnescapeQueryText(std::string_view text);
+
+// The parameters of a query, in the order of their keys.
+class Query {
+ public:
+  // Takes every well-formed pair; see status() for the others.
+  static Query Parse(std::string_view raw);
+
+  // The first fault that Parse met: a bad escape, or a semicolon.
+  const Status& status() const { return status_; }
+
+  // The first value of `key`.
+  std::optional<std::string_view> Find(std::string_view key) const;
+  std::string_view Get(std::string_view key) const { return Find(key).value_or(""); }
+
+  void Add(std::string_view key, std::string_view value) { pairs_.emplace(key, value); }
+
+  // Without the "?".
+  std::string Encode() const;
+
+ private:
+  std::multimap<std::string, std::string, std::less<>> pairs_;
+  Status status_;
+};
+
+}  // namespace veltrane::http

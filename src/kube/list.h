@@ -1,0 +1,29 @@
+// Lists of objects.
+#pragma once
+
+#include <vector>
+
+#include "kube/client.h"
+
+namespace veltrane::kube {
+
+// The items of a list, parsed, in the server's order. Fails unless each is an object.
+Result<std::vector<json::object>> FetchItems(const Context& context, const Client& client,
+                                             const Request& request);
+
+// A list in two JSON texts, put together without parsing an item.
+struct SplitList {
+  // An object of the list's own members: all but "items".
+  RawJson fields;
+  // An array. The API server leaves "apiVersion" and "kind" out of the items of its built-in
+  // lists; here every item has them.
+  RawJson items;
+
+  // The list as one object again.
+  RawJson Joined() const;
+};
+
+// Splits the body of a list answer.
+Result<SplitList> SplitListAnswer(const std::string& body);
+
+}  // namespace veltrane::kube

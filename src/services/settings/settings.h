@@ -1,0 +1,34 @@
+// The server's configuration, by meaning. README.md lists the keys.
+#pragma once
+
+#include <string>
+
+#include "base/config/configuration.h"
+
+namespace veltrane::settings {
+
+// The key whose value no log may show.
+inline constexpr std::string_view kTokenKey = "auth.token.password";
+
+// Fixed at start-up, so threads share it freely.
+struct Settings {
+  static Settings From(const Configuration& configuration);
+
+  // The path of a local file or folder.
+  std::string PathOf(std::string_view name) const;
+
+  std::string address;
+  // At most one of the two; with any other "mode", neither.
+  bool desktop = false;
+  bool web = false;
+  bool in_cluster = false;
+
+  std::string auth_type;
+  std::string token;
+  std::string jwks_uri;
+
+  // Of the local files, expanded. Empty means the working directory.
+  std::string folder;
+};
+
+}  // namespace veltrane::settings

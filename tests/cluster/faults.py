@@ -1,0 +1,27 @@
+"""Ways to answer in place of the API, for Cluster.intercept."""
+
+from .wire import Refusal
+
+
+def respond(body, status=200, headers=None):
+    return lambda request: request.answer(status, body, headers)
+
+
+def refuse(code=403, message="forbidden for the test", reason="Forbidden"):
+    return respond(Refusal(code, reason, message).status, code)
+
+
+async def stall(request):
+    """Says nothing until the client leaves."""
+    await request.reader.read()
+
+
+async def hang_up(request):
+    raise ConnectionResetError
+
+
+async def cut_short(request):
+    """Hangs up in the middle of the body."""
+    request.write_head(200, {"Content-Type": "application/json", "Content-Length": 1000})
+    request.writer.write(b'{"kind":"Table","items":[')
+    raise ConnectionResetError

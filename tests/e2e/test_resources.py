@@ -1,0 +1,140 @@
+"""Lists, gets and watches of any kind."""
+
+import pytest
+
+from cluster import refuse, respond, stall
+from cluster.objects import obj, pod, workload
+from harness import eventually
+
+ACCEPT_TABLE = ("application/json;as=Table;g=meta.k8s.io;v=v1,"
+                "application/json;as=Table;g=meta.k8s.io;v=v1beta1, */*")
+
+
+def names(table):
+    return [row["cells"][0] for row in table["rows"]]
+
+
+@pytest.fixture
+def objects(cluster):
+    cluster.define("example.com", "v1", "widgets", "Widget")
+    cluster.define("example.com", "v1", "gadgets", "Gadget", scope="Cluster")
+    cluster.add(pod("web-1"), pod("db-1", "data"), obj("Node", "node-1"), workload("Deployment", "web"),
+                obj("Event", "e"), obj("Widget", "w"), obj("Gadget", "g"))
+
+
+def test_tables(server, cluster, objects):
+    for path, name, target in [
+        ("pods", "web-1", "/api/v1/namespaces/default/pods?includeObject=Metadata"),
+        ("nodes", "node-1", "/api/v1/nodes?includeObject=Object"),
+        ("events", "e", "/api/v1/namespaces/default/events?includeObject=Metadata"),
+        ("gadgets", "g", "/apis/example.com/v1/gadgets?includeObject=Metadata"),
+        ("deployments/web", "web", "/apis/apps/v1/namespaces/default/deployments/web?includeObject=Object"),
+    ]:
+        table = server.get(f"/api/kind/{path}", namespace="default", table=True).ok()
+        assert (list(table), names(table)) == (["metadata", "columnDefinitions", "rows"], [name])
+        assert (cluster.requests[-1].target, cluster.requests[-1].header("accept")) == (target, ACCEPT_TABLE)
+    assert names(server.get("/api/kind/pods", table=True).ok()) == ["db-1", "web-1"]
+    server.logged("list resources", context="test", namespace="default", kind="pods", table="true")
+
+
+def test_plain_answers_become_generic_tables(server, cluster):
+    item = {"metadata": {"name": "a", "resourceVersion": "7", "creationTimestamp": "2021-03-04T07:06:07+02:00"}}
+    cluster.intercept("/pods$", respond({"kind": "PodList", "apiVersion": "v1", "metadata": {}, "items": [item, {}]}))
+    cluster.intercept("/pods/a$", respond({"kind": "Pod", "apiVersion": "v1", **item}))
+
+    table = server.get("/api/kind/pods", table=True).ok()
+    assert [(c["name"], len(c["description"])) for c in table["columnDefinitions"]] == [("Name", 350), ("Age", 412)]
+    assert [row["cells"] for row in table["rows"]] == [["a", "2021-03-04T05:06:07Z"], ["", None]]
+    assert table["rows"][0]["object"] == {"apiVersion": "v1", "kind": "Pod", **item}
+
+    table = server.get("/api/kind/pods/a", namespace="default", table=True).ok()
+    assert table["metadata"] == {"resourceVersion": "7"}
+    assert table["rows"][0]["object"] == {"apiVersion": "", "kind": "", **item}
+
+
+def test_lists_of_objects(server, cluster, objects):
+    answer = server.get("/api/kind/deployments", namespace="default").ok()
+    assert list(answer) == ["Object", "items"]
+    assert answer["Object"] == {"apiVersion": "", "kind": "Deployment",
+                                "metadata": {"resourceVersion": str(cluster.store.version)}}
+    assert answer["items"] == [{"apiVersion": "apps/v1", "kind": "Deployment", **cluster.get("deployments", "web")}]
+    assert cluster.requests[-1].header("accept") == "application/json"
+
+    assert len(server.get("/api/kind/nodes", namespace="default").ok()["items"]) == 1
+    assert server.get("/api/kind/secrets").ok()["items"] == []
+    answer = server.get("/api/kind/gadgets", namespace="default").ok()
+    assert (answer["Object"]["kind"], [item["kind"] for item in answer["items"]]) == ("GadgetList", ["Gadget"])
+    assert server.get("/api/kind/foos").text == '{"Object":null,"items":null}'
+
+
+def test_single_objects(server, cluster, objects):
+    assert server.get("/api/kind/pods/web-1", namespace="default").ok() == {"kind": "Pod", **cluster.get("pods", "web-1")}
+    assert server.get("/api/kind/nodes/node-1", namespace="default").ok()["kind"] == "Node"
+    assert server.get("/api/kind/widgets/w", namespace="default").ok()["apiVersion"] == "example.com/v1"
+
+
+def test_failures(server, cluster, objects):
+    unknown = "the server could not find the requested resource (get foos)"
+    for path, status, reason, message in [
+        ("kind/pods/nope", 404, "cannot get resource", 'pods "nope" not found'),
+        ("kind/pods/nope?table=true", 500, "cannot get resource", 'pods "nope" not found'),
+        ("kind/widgets/nope", 500, "cannot connect to kubernetes", 'widgets.example.com "nope" not found'),
+        ("kind/foos/x", 500, "cannot connect to kubernetes", "resource not found"),
+        ("kind/foos?table=true", 500, "cannot list resource", unknown),
+        ("kind/version?table=true", 500, "cannot list resource", 'no matches for resource "version"'),
+        ("kind/pods/..", 500, "cannot get resource", "invalid resource name \"..\": [may not be '..']"),
+        ("kind/pods?context=x", 500, "cannot list resources", 'context "x" does not exist'),
+        ("kind/pods?context=x&table=true", 500, "cannot connect to kubernetes", 'context "x" does not exist'),
+        ("stream/kind/foos", 500, "cannot watch resource", unknown),
+    ]:
+        assert server.get(f"/api/{path}", namespace="default").error(status, reason) == message
+
+    cluster.intercept("/pods$", respond("<html>a login page</html>"))
+    server.get("/api/kind/pods", table=True).error(500, "cannot list resource")
+    cluster.intercept("/pods$", refuse())
+    assert server.get("/api/kind/pods").error(500, "cannot list resources") == "forbidden for the test"
+
+
+def test_watch_of_a_list(server, cluster):
+    version = cluster.add(pod("a"))["metadata"]["resourceVersion"]
+    with server.events("/api/stream/kind/pods", namespace="default") as stream:
+        event, table = next(stream)
+        assert (event, names(table), "kind" in table) == ("ADDED", ["a"], False)
+        headers = stream.response.headers
+        assert [headers.get_all(name) for name in ("Content-Type", "Cache-Control", "Connection")] == [
+            ["text/event-stream"], ["no-transform"], ["keep-alive"]]
+        cluster.delete("pods", "a")
+        event, table = next(stream)
+        assert (event, table["columnDefinitions"]) == ("DELETED", None)
+
+    with server.events("/api/stream/kind/pods", resourceVersion=version) as stream:
+        assert next(stream)[0] == "DELETED"
+    with server.events("/api/stream/kind/pods", resourceVersion="1") as stream:
+        assert [(event, status["code"]) for event, status in stream] == [("ERROR", 410)]
+
+
+def test_watch_of_one_object(server, cluster):
+    cluster.add(pod("other"), pod("a,b"))
+    with server.events("/api/stream/kind/pods/a,b") as stream:
+        assert next(stream)[1]["rows"][0]["object"]["spec"]
+    assert cluster.requests[-1].query == {
+        "fieldSelector": r"metadata.name=a\,b", "includeObject": "Object", "watch": "true"}
+
+
+def test_watches_that_end_oddly(server, cluster):
+    cluster.intercept("/pods$", respond(b""))
+    answer = server.get("/api/stream/kind/pods")
+    assert (answer.status, answer.headers["Content-Type"], answer.text) == (200, "text/event-stream", "")
+
+    cluster.intercept("/pods$", respond(b'{"type":"ADDED\\nevent:X","object":{}}\n{"type":"ADDED","object":{}}\n'))
+    with server.events("/api/stream/kind/pods") as stream:
+        assert [event for event, _ in stream] == ["ERROR"]
+
+
+@pytest.mark.parametrize("path", ["/api/stream/kind/pods", "/api/kind/secrets?table=true"])
+def test_hanging_up_ends_the_cluster_call(server, cluster, path):
+    cluster.intercept("/secrets$", stall)
+    with server.events(path):
+        eventually(lambda: cluster.sent("GET", "pods|secrets"))
+    eventually(lambda: cluster.open_connections == 0, "the cluster's connection closing")
+    server.logged(None, method="GET", path=path.split("?")[0])
