@@ -8,7 +8,7 @@ import pytest
 pytest.register_assert_rewrite("harness")
 
 from cluster import Cluster  # noqa: E402
-from harness import Server  # noqa: E402
+from harness import Server, isolated  # noqa: E402
 
 
 @pytest.fixture
@@ -36,3 +36,21 @@ def start(tmp_path):
 def server(cluster, start):
     """A server in desktop mode whose context "test" is the cluster."""
     return start(kubeconfig=cluster.kubeconfig())
+
+
+@pytest.fixture
+def start_in_cluster(start, tmp_path):
+    """Starts a server as if in a pod of a cluster. Its service account is in `server.account`."""
+
+    def start_server(cluster, settings=None):
+        account = tmp_path / "run/secrets/kubernetes.io/serviceaccount"
+        account.mkdir(parents=True, exist_ok=True)
+        (account / "token").write_text(cluster.TOKEN)
+        (account / "ca.crt").write_text(cluster.authority.certificate)
+        server = start({"in-cluster.enabled": "true", **(settings or {})},
+                       env={"KUBERNETES_SERVICE_HOST": "127.0.0.1", "KUBERNETES_SERVICE_PORT": str(cluster.port)},
+                       wrapper=isolated("mount", f"mount --no-mtab --bind '{tmp_path}/run' /var/run"))
+        server.account = account
+        return server
+
+    return start_server

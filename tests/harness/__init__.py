@@ -1,5 +1,5 @@
 """What the end-to-end tests drive the real program with."""
 
-from .server import ROOT, TOOLS, Answer, Server, eventually, write_script
+from .server import PROGRAM, ROOT, TOOLS, Answer, Server, eventually, isolated, write_script
 
-__all__ = ["ROOT", "TOOLS", "Answer", "Server", "eventually", "write_script"]
+__all__ = ["PROGRAM", "ROOT", "TOOLS", "Answer", "Server", "eventually", "isolated", "write_script"]

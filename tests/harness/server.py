@@ -37,6 +37,11 @@ def write_script(path, text, interpreter="/bin/sh"):
     return path
 
 
+def isolated(namespace, setup):
+    """A wrapper that starts the server in a "mount" or "net" namespace of its own, after `setup`."""
+    return ["unshare", "--map-root-user", f"--{namespace}", "bash", "-ec", f'{setup}; exec "$@"', "-"]
+
+
 @dataclass
 class Answer:
     status: int

@@ -1,0 +1,159 @@
+"""The API token, the access proxy's identity, and the user validator."""
+
+import base64
+import hashlib
+import hmac
+import json
+import subprocess
+import time
+
+import jwt
+import pytest
+from cryptography.hazmat.primitives import serialization
+from cryptography.hazmat.primitives.asymmetric import ec, rsa
+
+from cluster import Cluster, respond
+from harness import isolated
+
+USER, GROUPS = "X-Pomerium-Authenticated-User-Email", "X-Pomerium-Authenticated-User-Groups"
+NOT_VALIDATED = (422, {"error": "User not validated"})
+EC_KEY, OTHER_EC_KEY = ec.generate_private_key(ec.SECP256R1()), ec.generate_private_key(ec.SECP256R1())
+RSA_KEY = rsa.generate_private_key(65537, 2048)
+
+
+def encode(data):
+    return base64.urlsafe_b64encode(data).rstrip(b"=").decode()
+
+
+def public_jwk(key, kid):
+    numbers = key.public_key().public_numbers()
+    if key is RSA_KEY:
+        return {"kid": kid, "kty": "RSA", "n": encode(numbers.n.to_bytes(256, "big")), "e": "AQAB"}
+    x, y = (encode(number.to_bytes(32, "big")) for number in (numbers.x, numbers.y))
+    return {"kid": kid, "kty": "EC", "crv": "P-256", "x": x, "y": y}
+
+
+def signed(key=EC_KEY, algorithm="ES256", kid="ec", **claims):
+    return jwt.encode({"email": "ann", **claims}, key, algorithm, headers={"kid": kid} if kid else None)
+
+
+def forged(algorithm):
+    """Without a signature, or with an HMAC made from the public key."""
+    content = ".".join(encode(json.dumps(part).encode()) for part in ({"alg": algorithm, "kid": "rsa"}, {"email": "ann"}))
+    pem = RSA_KEY.public_key().public_bytes(serialization.Encoding.PEM, serialization.PublicFormat.SubjectPublicKeyInfo)
+    return content + "." + ("" if algorithm == "none" else encode(hmac.digest(pem, content.encode(), hashlib.sha256)))
+
+
+def outcome(answer):
+    return answer.status, answer.json
+
+
+def add_users(server):
+    server.post("/api/users", {"name": "ann", "enabled": True, "groups": ["a", "b"]}).ok()
+    server.post("/api/users", {"name": "off"}).ok()
+    return server
+
+
+@pytest.fixture
+def key_server():
+    with Cluster(tls=False) as running:
+        running.intercept("/keys", respond({"keys": [
+            public_jwk(EC_KEY, "ec"), public_jwk(RSA_KEY, "rsa"), public_jwk(EC_KEY, "twin"), public_jwk(EC_KEY, "twin")]}))
+        yield running
+
+
+@pytest.fixture
+def pomerium(start, cluster, key_server):
+    settings = {"mode": "web", "auth.type": "pomerium", "pomerium.jwksURI": f"{key_server.url}/keys"}
+    return add_users(start(settings, kubeconfig=cluster.kubeconfig()))
+
+
+def test_the_token(start):
+    server = start({"auth.type": "token", "auth.token.password": "s 1"})
+    for path, header, status in [
+        ("/healthz", None, 200),
+        ("/api/healthz", "s 1", 200),
+        ("/api/healthz?token=s+1", "wrong", 200),
+        ("/api/healthz", "s", 401),
+        ("/api/healthz?token=wrong&token=s+1", None, 401),
+        ("/api/preferences", None, 401),
+    ]:
+        answer = server.get(path, headers=header and {"X-Token": header})
+        assert answer.status == status, path
+        assert status == 200 or answer.json == {"error": "invalid API Token"}
+    start({"auth.type": "token"}).get("/api/healthz").ok()
+
+
+def test_a_verified_assertion_names_the_caller(pomerium, cluster, key_server):
+    tokens = [signed(exp=time.time() + 600, iat=int(time.time()) - 1),
+              signed(RSA_KEY, "RS256", "rsa"), signed(RSA_KEY, "PS512", "rsa")]
+    for token in tokens:
+        pomerium.get("/api/login", headers={"X-Pomerium-Jwt-Assertion": token, USER: "root", GROUPS: "masters"}).ok()
+        sent = cluster.requests[-1]
+        assert (sent.header("impersonate-user"), sent.header_values("impersonate-group")) == ("ann", ["a", "b"])
+    assert len(key_server.requests) == len(tokens)
+
+    for email in ["off", "stranger", "", None, 5]:
+        headers = {"X-Pomerium-Jwt-Assertion": signed(email=email)}
+        assert outcome(pomerium.get("/api/whoami", headers=headers)) == NOT_VALIDATED
+        pomerium.get("/api/preferences", headers=headers).ok()
+    assert pomerium.get("/api/whoami", headers={USER: "ann"}).ok()["name"] == ""
+
+
+def test_other_assertions_are_refused(pomerium, key_server):
+    def refused(token, cause):
+        answer = pomerium.get("/api/whoami", headers={"X-Pomerium-Jwt-Assertion": token})
+        assert outcome(answer) == (401, {"error": "Cannot retrieve JWT token"})
+        pomerium.logged(cause, level="error")
+
+    later = time.time() + 600
+    refused("a.b", "token contains an invalid number of segments")
+    refused(signed(OTHER_EC_KEY), "signature is invalid")
+    refused(signed()[:-43], "signature is invalid")
+    refused(signed(kid=None), "expecting JWT header to have string kid")
+    refused(signed(kid="absent"), 'unable to find key "absent"')
+    refused(signed(kid="twin"), 'unable to find key "twin"')
+    refused(signed(kid="rsa"), 'signing method "ES256" does not suit the key')
+    refused(forged("none"), 'signing method "none" does not suit the key')
+    refused(forged("HS256"), 'signing method "HS256" does not suit the key')
+    refused(signed(exp=time.time() - 2), "token is expired")
+    refused(signed(nbf=later), "token is not valid yet")
+    refused(signed(iat=later), "token used before issued")
+    key_server.intercept("/keys", respond("down", 503))
+    refused(signed(), "cannot fetch the key set: status 503")
+
+
+def test_the_google_header_is_trusted(start):
+    server = add_users(start({"mode": "web", "auth.type": "gke"}))
+
+    def whoami(value):
+        return server.get("/api/whoami", headers={"X-Goog-Authenticated-User-Email": value, USER: "off"})
+
+    assert [whoami(value).ok()["name"] for value in ("accounts.google.com:ann:x", "ann", "x:")] == ["ann", "", ""]
+    assert outcome(whoami("x:off")) == NOT_VALIDATED
+
+
+def test_without_an_identity_middleware_the_headers_count(start):
+    server = add_users(start({"mode": "web"}))
+    assert server.get("/api/whoami", headers={USER: "ann"}).ok()["name"] == "ann"
+    assert outcome(server.get("/api/whoami", headers={USER: "off"})) == NOT_VALIDATED
+    start({"mode": "Web"}).get("/api/whoami", headers={USER: "stranger"}).ok()
+
+
+@pytest.mark.parametrize("auth_type", ["pomerium", "gke"])
+def test_bypassing_the_proxy_works_only_for_the_first_user_and_on_loopback(start, auth_type):
+    outside = "198.51.100.1"
+    server = start({"mode": "web", "auth.type": auth_type}, address=":0",
+                   wrapper=isolated("net", f"ip link set lo up; ip address add {outside}/32 dev lo"))
+
+    def status(host, *options):
+        enter = ["nsenter", f"--target={server.process.pid}", "--user", "--net", "--preserve-credentials"]
+        curl = ["curl", "-so/dev/null", "--noproxy", "*", "-w%{http_code}", *options, f"{host}:{server.port}/api/users"]
+        return int(subprocess.check_output(enter + curl))
+
+    server.folder.mkdir()
+    (server.folder / "users.json").write_text("damaged")
+    assert status(outside) == 422
+    (server.folder / "users.json").write_text("")
+    assert status(outside, "-d", '{"name":"ann"}') == 200
+    assert [status(host) for host in (outside, "127.0.0.1", "[::1]")] == [422, 200, 200]

@@ -1,0 +1,101 @@
+"""The protocol, the router, binding and the request log."""
+
+import http.client
+import re
+
+BODY = b'{"kubeconfig":"a"}'
+
+
+def exchange(server, data):
+    """Sends bytes, and returns the statuses of all that is answered until the connection closes."""
+    with server.connect() as connection:
+        connection.sendall(data)
+        return [int(status) for status in re.findall(rb"HTTP/1.1 (\d+)", connection.makefile("rb").read())]
+
+
+def test_requests_share_a_connection(server):
+    assert exchange(server, b"".join([
+        b"PUT /api/preferences HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n"
+        b"4;x=y\r\n%s\r\ne\r\n%s\r\n0\r\nTrailer: x\r\n\r\n" % (BODY[:4], BODY[4:]),
+        b"POST /nowhere HTTP/1.1\r\nContent-Length: 5\r\n\r\nGET /",
+        b"HEAD /healthz HTTP/1.1\r\n\r\n",
+        b"GET http://proxied/healthz HTTP/1.1\r\nCookie: %s\r\n\r\n" % (b"x" * 1_000_000),
+        b"GET /healthz HTTP/1.0\r\n\r\n",
+    ])) == [200, 404, 404, 200, 200]
+
+
+def test_continue_is_sent_when_the_body_is_wanted(server):
+    head = b"PUT %s HTTP/1.1\r\nExpect: 100-continue\r\nContent-Length: 18\r\n\r\n"
+    with server.connect() as connection:
+        connection.sendall(head % b"/api/preferences")
+        assert connection.recv(100) == b"HTTP/1.1 100 Continue\r\n\r\n"
+        connection.sendall(BODY)
+        assert connection.recv(100).startswith(b"HTTP/1.1 200")
+    assert exchange(server, head % b"/nowhere") == [404]
+
+
+def test_malformed_http_harms_nobody_else(server):
+    bystander = http.client.HTTPConnection(server.host, server.port)
+    bystander.connect()
+    put = b"PUT /api/preferences HTTP/1.1\r\n"
+    for data in [
+        b"\x16\x03\x01 not http\r\n\r\n",
+        b"GET /%zz HTTP/1.1\r\n\r\n",
+        b"GET / HTTP/1.1\r\nNo colon\r\n\r\n",
+        b"GET / HTTP/1.1\r\nCookie: %s\r\n\r\n" % (b"x" * 1_100_000),
+        put + b"Content-Length: -1\r\n\r\n",
+        put + b"Content-Length: 1\r\nTransfer-Encoding: chunked\r\n\r\n",
+        put + b"Transfer-Encoding: gzip\r\n\r\n",
+        put + b"Transfer-Encoding: chunked\r\n\r\nnot a size\r\n",
+    ]:
+        assert exchange(server, data) == [400], data[:60]
+    bystander.request("GET", "/healthz")
+    assert bystander.getresponse().status == 200
+
+
+def test_router_defaults(server):
+    for method, path, status, location in [
+        ("GET", "/api/kind/pods/?context=a", 301, "/api/kind/pods?context=a"),
+        ("GET", "/api/kind/a%0D%0Ab/", 301, "/api/kind/a%0D%0Ab"),
+        ("PUT", "/api/preferences/", 307, "/api/preferences"),
+        ("GET", "/swagger", 301, "/swagger/"),
+        ("GET", "/", 307, "/swagger/index.html"),
+        ("DELETE", "/api/preferences", 404, None),
+        ("GET", "/api/users/a%2Fb", 404, None),
+        ("GET", "/swagger/nothing.js", 404, None),
+    ]:
+        answer = server.request(method, path, context=None)
+        assert (answer.status, answer.headers["Location"]) == (status, location)
+        assert status != 404 or answer.text == "404 page not found"
+    server.logged(None, path="/swagger/nothing.js", level="warning", statusCode="404")
+    assert "/api/kind" not in server.log
+
+
+def test_queries_bind(server):
+    answer = server.get("/api/kind/pods", context=None)
+    assert answer.text == ('{"message":"Key: \'QueryParams.Context\' Error:Field validation for \'Context\' '
+                           'failed on the \'required\' tag","reason":"model validation error"}')
+    assert answer.headers["Content-Type"] == "application/json; charset=utf-8"
+    assert "'StreamQueryParams.QueryParams.Context'" in server.get("/api/stream/kind/pods", context="").text
+    for query in ["table=yes", "a=%zz", "a=1;b=2"]:
+        server.get(f"/api/kind/pods?{query}").error(400, "model validation error")
+    assert "rows" in server.get("/api/kind/pods?context=test&context=other&table=T&preview=").ok()
+    server.delete("/api/customresources/a/b/c/d?a=%zz").error(500, "cannot delete custom resource")
+
+
+def test_bodies_bind(server):
+    assert server.put("/api/preferences", '{"KUBECONFIG":"a","x":1,"path":null} trailing').ok()["kubeconfig"] == "a"
+    for body in ["", "[]", "{}", '{"kubeconfig":1}', '{"kubeconfig":"a","pagination":1.5}', "[" * 1_000_000]:
+        server.put("/api/preferences", body).error(400, "model validation error")
+    server.logged("", level="error", statusCode="400", method="PUT")
+
+
+def test_the_request_log_keeps_secrets_and_cannot_be_forged(start):
+    server = start({"log.level": "error", "auth.type": "token", "auth.token.password": "s3cret"})
+    server.get("/api/healthz?a=%20&token=s3cret&%74oken=s3cret", context=None).ok()
+    entry = server.logged(None, level="info", statusCode="200", params="a=%20&token=REDACTED&%74oken=REDACTED")
+    assert entry["msg"] == f"[GET] /api/healthz 200 ({entry['latency']}ms)"
+
+    server.get("/x%0Atime=now%20level=info")
+    server.logged(None, statusCode="404")
+    assert "\ntime=now" not in server.log
