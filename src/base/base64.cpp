@@ -52,24 +52,25 @@ std::string EncodeBase64(std::string_view bytes) {
 }
 
 Result<std::string> DecodeBase64(std::string_view text) {
-  std::string bytes;
-  bytes.reserve(text.size() / 4 * 3);
+  std::string bytes(text.size(), '\0');
+  char* end = bytes.data();
   uint32_t bits = 0;
   int digits = 0;  // of the current group
   for (size_t at = 0; at < text.size(); ++at) {
     const int value = kDigitValues[static_cast<unsigned char>(text[at])];
     if (value >= 0) {
       bits = bits << 6 | value;
-      if (digits > 0) bytes += static_cast<char>(bits >> (6 - 2 * digits));
+      if (digits > 0) *end++ = static_cast<char>(bits >> (6 - 2 * digits));
       digits = (digits + 1) % 4;
     } else if (text[at] == '=') {
-      TRY(CheckPadding(text, at, digits));
-      return bytes;
+      TRY(CheckPadding(text, at, std::exchange(digits, 0)));
+      break;
     } else if (text[at] != '\r' && text[at] != '\n') {
       return IllegalAt(at);
     }
   }
   if (digits > 0) return IllegalAt(text.size() - digits);
+  bytes.resize(end - bytes.data());
   return bytes;
 }
 

@@ -1,5 +1,6 @@
 #include "base/context.h"
 
+#include <sys/epoll.h>
 #include <sys/eventfd.h>
 
 #include <algorithm>
@@ -41,6 +42,17 @@ Status Context::Wait(int fd, short events) const {
 }
 
 Status Context::Sleep(milliseconds duration) const { return Poll({}, duration); }
+
+Result<Descriptor> Context::EndSignal() const {
+  Descriptor signal(epoll_create1(EPOLL_CLOEXEC));
+  if (!signal) return FailSystem("epoll", errno);
+  for (const pollfd& end : ends_) {
+    epoll_event event{.events = static_cast<uint32_t>(end.events)};
+    if (epoll_ctl(signal.get(), EPOLL_CTL_ADD, end.fd, &event) != 0)
+      return FailSystem("epoll", errno);
+  }
+  return signal;
+}
 
 Result<Cancellation> Cancellation::Create(const Context& parent) {
   Cancellation cancellation;

@@ -36,6 +36,10 @@ class Context {
 
   Status Sleep(std::chrono::milliseconds duration) const;
 
+  // One descriptor that becomes readable when the context ends, for a library that does its own
+  // waiting.
+  Result<Descriptor> EndSignal() const;
+
  private:
   friend class Cancellation;
 

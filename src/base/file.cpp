@@ -51,7 +51,7 @@ Result<std::string> ReadFile(const std::string& path) {
       return FailSystem("read " + path, cause);
     }
     size += count;
-    if (count == 0) {
+    if (count == 0 || (S_ISREG(info.st_mode) && std::cmp_equal(size, info.st_size))) {
       content.resize(size);
       return content;
     }

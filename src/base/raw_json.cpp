@@ -161,7 +161,7 @@ void EraseMembers(std::string& text, const RawObject& object,
     if (std::ranges::find(keys, key) != keys.end()) continue;
     if (end != text.data() + 1) *end++ = ',';
     const std::string_view member(key.begin() - 1, value.end());
-    std::char_traits<char>::move(end, member.begin(), member.size());
+    if (end != member.begin()) std::char_traits<char>::move(end, member.begin(), member.size());
     end += member.size();
   }
   *end++ = '}';

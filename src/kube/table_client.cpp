@@ -27,7 +27,11 @@ Result<Table> TableOfList(const std::string& body) {
   return TransformListToGenericTable(list);
 }
 
-Result<RawJson> AsTable(std::string body, Result<Table> (*fallback)(const std::string&)) {
+Result<RawJson> AsTable(http::ResponseStream stream,
+                        Result<Table> (*fallback)(const std::string&)) {
+  // The usual beginning, cut off while that is cheap.
+  TRY(stream.ReplacePrefix(R"({"kind":"Table","apiVersion":"meta.k8s.io/v1",)", "{"));
+  std::string body = TRY(stream.ReadAll()).body;
   const auto answer = TRY(ScanAnswer(body));
   if (!answer["columnDefinitions"].starts_with('[')) return ToRawJson(TRY(fallback(body)));
   const std::string_view rows = answer["rows"];
@@ -61,13 +65,13 @@ Result<Request> TableClient::Prepare(const Context& context, const TableQuery& q
 Result<RawJson> TableClient::Get(const Context& context, const TableQuery& query,
                                  std::string_view name) const {
   const auto request = TRY(Prepare(context, query, name, {}));
-  return AsTable(TRY(client_.Send(context, request)).body, TableOfItem);
+  return AsTable(TRY(client_.Open(context, request)), TableOfItem);
 }
 
 Result<RawJson> TableClient::List(const Context& context, const TableQuery& query,
                                   const ListOptions& options) const {
   const auto request = TRY(Prepare(context, query, std::nullopt, options));
-  return AsTable(TRY(client_.Send(context, request)).body, TableOfList);
+  return AsTable(TRY(client_.Open(context, request)), TableOfList);
 }
 
 Result<Watch> TableClient::Watch(const Context& context, const TableQuery& query,

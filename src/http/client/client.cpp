@@ -37,13 +37,22 @@ Result<std::string_view> ResponseStream::ReadLine() {
   while (end == std::string::npos) {
     buffer.erase(0, std::exchange(consumed_, 0));
     // A stream may now be quiet for hours, and should not sit on the room of its last burst.
-    if (buffer.empty()) buffer.shrink_to_fit();
+    if (buffer.empty()) session_->Rest();
     const size_t searched = buffer.size();
     if (!TRY(session_->Advance(context_))) break;
     end = buffer.find('\n', searched);
   }
   const size_t begin = std::exchange(consumed_, end == std::string::npos ? buffer.size() : end + 1);
   return std::string_view(buffer).substr(begin, consumed_ - begin);
+}
+
+Status ResponseStream::ReplacePrefix(std::string_view from, std::string_view to) {
+  std::string& buffer = session_->response().body;
+  while (buffer.size() < from.size()) {
+    if (!TRY(session_->Advance(context_))) break;
+  }
+  if (buffer.starts_with(from)) buffer.replace(0, from.size(), to);
+  return {};
 }
 
 Result<Response> ResponseStream::ReadAll() {

@@ -41,6 +41,10 @@ class ResponseStream {
   // Valid until the next read.
   Result<std::string_view> ReadLine();
 
+  // If the body begins with `from`, makes it begin with `to`. Done before the rest has arrived,
+  // this spares moving the rest. To be called before anything is read.
+  Status ReplacePrefix(std::string_view from, std::string_view to);
+
   // All that is left of the answer.
   Result<Response> ReadAll();
 

@@ -1,9 +1,13 @@
 #include "http/client/session.h"
 
 #include <algorithm>
+#include <climits>
+
+#include <openssl/ssl.h>
 
 #include "base/environment.h"
 #include "base/text.h"
+#include "base/thread.h"
 
 namespace veltrane::http {
 namespace {
@@ -11,6 +15,9 @@ namespace {
 constexpr long kConnectSeconds = 30;
 constexpr long kKeepAliveSeconds = 30;
 constexpr long kMostRedirects = 10;
+// Every open watch holds one of each. The second is the least that libcurl takes.
+constexpr long kReceiveBufferBytes = 6000;
+constexpr long kSendBufferBytes = 16 * 1024;
 
 // An API server indents its JSON for the agents that it takes for people.
 constexpr const char* kUserAgent = "veltrane-backend/1.0.0";
@@ -57,10 +64,6 @@ Session::~Session() {
 }
 
 void Session::ApplyEndpoint() {
-  curl_multi_setopt(multi_, CURLMOPT_SOCKETFUNCTION, OnSocket);
-  curl_multi_setopt(multi_, CURLMOPT_SOCKETDATA, this);
-  curl_multi_setopt(multi_, CURLMOPT_TIMERFUNCTION, OnTimer);
-  curl_multi_setopt(multi_, CURLMOPT_TIMERDATA, this);
   curl_easy_setopt(easy_, CURLOPT_PREREQFUNCTION, OnAttempt);
   curl_easy_setopt(easy_, CURLOPT_PREREQDATA, this);
   curl_easy_setopt(easy_, CURLOPT_HEADERFUNCTION, OnHeaderLine);
@@ -74,6 +77,8 @@ void Session::ApplyEndpoint() {
   curl_easy_setopt(easy_, CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_1_1);
   curl_easy_setopt(easy_, CURLOPT_PATH_AS_IS, 1L);
   curl_easy_setopt(easy_, CURLOPT_USERAGENT, kUserAgent);
+  curl_easy_setopt(easy_, CURLOPT_BUFFERSIZE, kReceiveBufferBytes);
+  curl_easy_setopt(easy_, CURLOPT_UPLOAD_BUFFERSIZE, kSendBufferBytes);
   curl_easy_setopt(easy_, CURLOPT_MAXREDIRS, kMostRedirects);
   curl_easy_setopt(easy_, CURLOPT_CONNECTTIMEOUT, kConnectSeconds);
   curl_easy_setopt(easy_, CURLOPT_TCP_KEEPALIVE, 1L);
@@ -149,32 +154,31 @@ Result<bool> Session::Advance(const Context& context) {
   if (outcome_)
     return Failure(error_text_[0] != 0 ? error_text_.data() : curl_easy_strerror(*outcome_));
 
-  std::optional<std::chrono::milliseconds> timeout;
-  if (timer_) timeout = std::chrono::ceil<std::chrono::milliseconds>(*timer_ - Clock::now());
-  std::vector<pollfd> ready = sockets_;  // the callbacks below change the original
-  if (const auto waited = context.Poll(ready, timeout); !waited)
-    return Failure(waited.error().message);
-
+  // libcurl's socket interface would let us wait on the context directly, but it costs every open
+  // watch a table of 30 KB.
+  if (!end_signal_) end_signal_ = TRY(context.EndSignal());
+  curl_waitfd ended{.fd = end_signal_.get(), .events = CURL_WAIT_POLLIN};
+  CURLMcode code = curl_multi_wait(multi_, &ended, 1, INT_MAX, nullptr);
+  if (ended.revents != 0) return Failure("context canceled");
   int running = 0;
-  for (const pollfd& socket : ready) {
-    if (socket.revents == 0) continue;
-    // An error shows when the socket is read, with a better text than CURL_CSELECT_ERR gives.
-    const int events = ((socket.revents & ~POLLOUT) != 0 ? CURL_CSELECT_IN : 0) |
-                       ((socket.revents & POLLOUT) != 0 ? CURL_CSELECT_OUT : 0);
-    curl_multi_socket_action(multi_, socket.fd, events, &running);
-  }
-  if (timer_ && *timer_ <= Clock::now()) {
-    timer_.reset();
-    curl_multi_socket_action(multi_, CURL_SOCKET_TIMEOUT, 0, &running);
-    // libcurl's clock may find the timer not quite due, and it does not announce it again.
-    long left = -1;
-    curl_multi_timeout(multi_, &left);
-    OnTimer(multi_, left, this);
-  }
+  if (code == CURLM_OK) code = curl_multi_perform(multi_, &running);
+  if (code != CURLM_OK) return Failure(curl_multi_strerror(code));
+
   int queued = 0;
   if (const CURLMsg* message = curl_multi_info_read(multi_, &queued))
     outcome_ = message->data.result;
   return true;
+}
+
+void Session::Rest() {
+  response_.body.shrink_to_fit();
+  // A TLS handshake goes deeper into the stack than anything that follows it.
+  if (!std::exchange(rested_, true)) ReleaseUnusedStack();
+  curl_tlssessioninfo* tls = nullptr;
+  if (curl_easy_getinfo(easy_, CURLINFO_TLS_SSL_PTR, &tls) == CURLE_OK &&
+      tls->backend == CURLSSLBACKEND_OPENSSL && tls->internals != nullptr) {
+    SSL_free_buffers(static_cast<SSL*>(tls->internals));
+  }
 }
 
 bool Session::Recycle() {
@@ -185,6 +189,7 @@ bool Session::Recycle() {
   // Exchanging, unlike assigning, also gives the bodies' memory back.
   std::exchange(request_, {});
   std::exchange(response_, {});
+  end_signal_.Close();
   attempts_ = 0;
   has_head_ = false;
   outcome_.reset();
@@ -195,23 +200,6 @@ std::unexpected<Error> Session::Failure(std::string_view cause) const {
   const std::string_view method = request_.method;
   return Fail("{}{} {}: {}", method.substr(0, 1), ToLower(method.substr(1)),
               Quote(endpoint_.server.Text() + request_.target), cause);
-}
-
-int Session::OnSocket(CURL*, curl_socket_t socket, int interest, void* self, void*) {
-  auto& sockets = static_cast<Session*>(self)->sockets_;
-  std::erase_if(sockets, [&](const pollfd& entry) { return entry.fd == socket; });
-  if (interest == CURL_POLL_REMOVE) return 0;
-  const int events = ((interest & CURL_POLL_IN) != 0 ? POLLIN : 0) |
-                     ((interest & CURL_POLL_OUT) != 0 ? POLLOUT : 0);
-  sockets.push_back({.fd = socket, .events = static_cast<short>(events)});
-  return 0;
-}
-
-int Session::OnTimer(CURLM*, long milliseconds, void* self) {
-  auto& timer = static_cast<Session*>(self)->timer_;
-  timer.reset();
-  if (milliseconds >= 0) timer = Clock::now() + std::chrono::milliseconds(milliseconds);
-  return 0;
 }
 
 int Session::OnAttempt(void* self, char*, char*, int, int) {

@@ -2,10 +2,8 @@
 #pragma once
 
 #include <array>
-#include <chrono>
 #include <memory>
 #include <optional>
-#include <vector>
 
 #include <curl/curl.h>
 
@@ -24,27 +22,27 @@ class Session {
 
   Status Start(ClientRequest request);
 
-  // Waits for the network and does what it allows. False once the answer is complete.
+  // Waits for the network and does what it allows. False once the answer is complete. All calls
+  // for one request pass the same context.
   Result<bool> Advance(const Context& context);
 
   bool has_head() const { return has_head_; }
   // The answer so far. The caller may take bytes out of its body.
   Response& response() { return response_; }
 
+  // Gives back the memory that is not in use, before what may be a long wait.
+  void Rest();
+
   // Forgets the request, and tells whether it ended so that the connection can carry another.
   bool Recycle();
 
  private:
-  using Clock = std::chrono::steady_clock;
-
   explicit Session(Endpoint endpoint);
 
   void ApplyEndpoint();
   Status ApplyHeaders(const HeaderList& headers);
   std::unexpected<Error> Failure(std::string_view cause) const;
 
-  static int OnSocket(CURL*, curl_socket_t socket, int interest, void* self, void*);
-  static int OnTimer(CURLM*, long milliseconds, void* self);
   static int OnAttempt(void* self, char*, char*, int, int);
   static size_t OnHeaderLine(char* data, size_t, size_t size, void* self);
   static size_t OnBody(char* data, size_t, size_t size, void* self);
@@ -53,13 +51,11 @@ class Session {
   CURLM* multi_;
   CURL* easy_;
   curl_slist* connect_to_ = nullptr;
-
-  // What libcurl waits for.
-  std::vector<pollfd> sockets_;
-  std::optional<Clock::time_point> timer_;
+  bool rested_ = false;
 
   ClientRequest request_;
   curl_slist* header_lines_ = nullptr;
+  Descriptor end_signal_;  // of the request's context
   int attempts_ = 0;
   Response response_;
   bool has_head_ = false;
