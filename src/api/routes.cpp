@@ -14,6 +14,7 @@ RouteTable SetupRouter() {
   AddResourceRoutes(routes);
   AddWatchRoutes(routes);
   AddCustomResourceRoutes(routes);
+  AddStatusViewRoutes(routes);
 
   AddSwaggerRoutes(routes);
   return routes;

@@ -18,6 +18,7 @@ void AddCatalogRoutes(RouteTable& routes);
 void AddResourceRoutes(RouteTable& routes);
 void AddWatchRoutes(RouteTable& routes);
 void AddCustomResourceRoutes(RouteTable& routes);
+void AddStatusViewRoutes(RouteTable& routes);
 
 // Describes the routes that are in the table by then, so it comes last.
 void AddSwaggerRoutes(RouteTable& routes);

@@ -1,0 +1,26 @@
+// For each kind that has one, the view of what stands behind its objects.
+#pragma once
+
+#include "services/cluster/related.h"
+
+namespace veltrane::cluster {
+
+struct StatusView {
+  Result<RawJson> Table(const Context& context, const Subject& subject) const;
+
+  // Nothing if the view has no watch, or the subject has nothing to follow.
+  Result<std::optional<kube::Watch>> Watch(const Context& context, const Subject& subject) const;
+
+  std::string_view plural;
+  // What logs and error answers call the kind.
+  std::string_view word;
+
+  // One of the two: objects of the cluster, or a Table made here, which has no watch.
+  Result<Related> (*related)(const Context&, const Subject&) = nullptr;
+  Result<RawJson> (*own_table)(const Context&, const Subject&) = nullptr;
+};
+
+// Null for a plural without a view.
+const StatusView* FindStatusView(std::string_view plural);
+
+}  // namespace veltrane::cluster
