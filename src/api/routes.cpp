@@ -15,6 +15,13 @@ RouteTable SetupRouter() {
   AddWatchRoutes(routes);
   AddCustomResourceRoutes(routes);
   AddStatusViewRoutes(routes);
+  AddChangeRoutes(routes);
+  AddBacklinkRoutes(routes);
+  AddNamespaceRoutes(routes);
+  AddCordonRoutes(routes);
+  AddDashboardRoutes(routes);
+  AddEventRoutes(routes);
+  AddRevisionRoutes(routes);
 
   AddSwaggerRoutes(routes);
   return routes;

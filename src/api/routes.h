@@ -19,6 +19,13 @@ void AddResourceRoutes(RouteTable& routes);
 void AddWatchRoutes(RouteTable& routes);
 void AddCustomResourceRoutes(RouteTable& routes);
 void AddStatusViewRoutes(RouteTable& routes);
+void AddChangeRoutes(RouteTable& routes);
+void AddBacklinkRoutes(RouteTable& routes);
+void AddNamespaceRoutes(RouteTable& routes);
+void AddCordonRoutes(RouteTable& routes);
+void AddDashboardRoutes(RouteTable& routes);
+void AddEventRoutes(RouteTable& routes);
+void AddRevisionRoutes(RouteTable& routes);
 
 // Describes the routes that are in the table by then, so it comes last.
 void AddSwaggerRoutes(RouteTable& routes);

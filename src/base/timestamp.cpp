@@ -1,6 +1,7 @@
 #include "base/timestamp.h"
 
 #include <algorithm>
+#include <ctime>
 
 #include <fmt/core.h>
 
@@ -39,6 +40,18 @@ std::string FormatTimestamp(Timestamp time) {
   return fmt::format("{:04}-{:02}-{:02}T{:02}:{:02}:{:02}Z", static_cast<int>(date.year()),
                      static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()),
                      clock.hours().count(), clock.minutes().count(), clock.seconds().count());
+}
+
+std::string FormatLocalTimestamp(Timestamp time) {
+  const std::time_t seconds = time.time_since_epoch().count();
+  std::tm local{};
+  localtime_r(&seconds, &local);
+  const chrono::minutes offset(local.tm_gmtoff / 60);
+  std::string text = FormatTimestamp(time + offset);
+  if (offset.count() == 0) return text;
+  text.back() = offset.count() < 0 ? '-' : '+';
+  const auto minutes = chrono::abs(offset).count();
+  return fmt::format("{}{:02}:{:02}", text, minutes / 60, minutes % 60);
 }
 
 std::optional<Timestamp> ParseTimestamp(std::string_view text) {

@@ -1,5 +1,7 @@
 #include "kube/list.h"
 
+#include <algorithm>
+
 namespace veltrane::kube {
 namespace {
 
@@ -15,16 +17,22 @@ std::string ItemType(const RawObject& list) {
   return type.substr(1, type.size() - 2);
 }
 
-Result<RawJson> TypedItems(const RawObject& list) {
+// The JSON texts of the list's items, as views into its text.
+Result<std::vector<std::string_view>> ScanItems(const RawObject& list) {
   const std::string_view array = list["items"];
-  if (array.empty() || array == "null") return RawJson{"[]"};
-  const auto items = ScanArray(array);
-  if (!items) return NotAList();
+  if (array.empty() || array == "null") return {};
+  auto items = ScanArray(array);
+  const auto is_object = [](std::string_view item) { return item.starts_with('{'); };
+  if (!items || !std::ranges::all_of(*items, is_object)) return NotAList();
+  return items;
+}
 
+Result<RawJson> TypedItems(const RawObject& list) {
+  const auto items = TRY(ScanItems(list));
   const std::string type = ItemType(list);
   std::string text = "[";
-  text.reserve(array.size() + items->size() * (type.size() + 1));
-  for (const std::string_view item : *items) {
+  text.reserve(list["items"].size() + items.size() * (type.size() + 1));
+  for (const std::string_view item : items) {
     const auto object = RawObject::Scan(item);
     if (!object) return NotAList();
     if (text.size() > 1) text += ',';
@@ -52,6 +60,18 @@ Result<std::vector<json::object>> FetchItems(const Context& context, const Clien
     objects.push_back(std::move(item.get_object()));
   }
   return objects;
+}
+
+Result<RawJson> RelayItems(const Context& context, const Client& client, const Request& request) {
+  const auto answer = TRY(client.Send(context, request));
+  const auto list = TRY(ScanAnswer(answer.body));
+  return RawJson{TRY(ScanItems(list)).empty() ? "[]" : std::string(list["items"])};
+}
+
+Result<size_t> CountItems(const Context& context, const Client& client, const Request& request) {
+  const auto answer = TRY(client.Send(context, request));
+  const auto list = TRY(ScanAnswer(answer.body));
+  return TRY(ScanItems(list)).size();
 }
 
 RawJson SplitList::Joined() const {

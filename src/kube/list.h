@@ -11,6 +11,12 @@ namespace veltrane::kube {
 Result<std::vector<json::object>> FetchItems(const Context& context, const Client& client,
                                              const Request& request);
 
+// The items of a list as one array, checked but not parsed. Fails unless each is an object.
+Result<RawJson> RelayItems(const Context& context, const Client& client, const Request& request);
+
+// How many items a list has. None of them is built.
+Result<size_t> CountItems(const Context& context, const Client& client, const Request& request);
+
 // A list in two JSON texts, put together without parsing an item.
 struct SplitList {
   // An object of the list's own members: all but "items".

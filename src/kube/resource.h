@@ -16,6 +16,7 @@ inline constexpr std::string_view kRbacGroup = "rbac.authorization.k8s.io";
 
 inline constexpr Resource kConfigMaps{"", "v1", "configmaps"};
 inline constexpr Resource kEndpoints{"", "v1", "endpoints"};
+inline constexpr Resource kEvents{"", "v1", "events"};
 inline constexpr Resource kLimitRanges{"", "v1", "limitranges"};
 inline constexpr Resource kNamespaces{"", "v1", "namespaces"};
 inline constexpr Resource kNodes{"", "v1", "nodes"};

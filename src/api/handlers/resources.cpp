@@ -1,5 +1,6 @@
 #include "services/cluster/resources.h"
 
+#include "api/object_entry.h"
 #include "api/routes.h"
 #include "services/cluster/kinds.h"
 
@@ -32,11 +33,7 @@ Reply GetResource(Call& call) {
   const auto query = TRY(call.Query<QueryParams>());
   const auto& kind = call.Param("kind");
   const auto& name = call.Param("name");
-  const auto entry = call.Log({{"context", query.context},
-                               {"namespace", query.ns},
-                               {"kind", kind},
-                               {"name", name},
-                               {"table", query.table}});
+  const auto entry = ObjectEntry(call, query, {{"table", query.table}});
   entry.Info("get resource");
 
   constexpr std::string_view kReason = "cannot get resource";

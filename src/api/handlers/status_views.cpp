@@ -1,5 +1,6 @@
 #include "services/cluster/status_views.h"
 
+#include "api/object_entry.h"
 #include "api/routes.h"
 #include "api/watch_stream.h"
 #include "services/cluster/kinds.h"
@@ -11,8 +12,7 @@ Reply GetResourceStatus(Call& call) {
   const auto query = TRY(call.Query<QueryParams>());
   const auto& kind = call.Param("kind");
   const auto& name = call.Param("name");
-  const auto entry = call.Log(
-      {{"context", query.context}, {"namespace", query.ns}, {"kind", kind}, {"name", name}});
+  const auto entry = ObjectEntry(call, query);
   const auto tables = TRY(call.ConnectTables(query.context));
 
   const cluster::StatusView* view = cluster::FindStatusView(kind);
@@ -33,11 +33,7 @@ Reply StreamResourceStatus(Call& call) {
   const auto query = TRY(call.Query<QueryParams>());
   const auto& kind = call.Param("kind");
   const auto& name = call.Param("name");
-  const auto entry = call.Log({{"context", query.context},
-                               {"namespace", query.ns},
-                               {"kind", kind},
-                               {"name", name},
-                               {"table", query.table}});
+  const auto entry = ObjectEntry(call, query, {{"table", query.table}});
   entry.Info("Streaming resource");
   const auto tables = TRY(call.ConnectTables(query.context));
 

@@ -1,3 +1,4 @@
+#include "api/object_entry.h"
 #include "api/routes.h"
 #include "api/watch_stream.h"
 #include "services/cluster/resources.h"
@@ -38,11 +39,7 @@ Reply StreamResource(Call& call) {
   const auto query = TRY(call.Query<QueryParams>());
   const auto& kind = call.Param("kind");
   const auto& name = call.Param("name");
-  const auto entry = call.Log({{"context", query.context},
-                               {"namespace", query.ns},
-                               {"kind", kind},
-                               {"name", name},
-                               {"table", query.table}});
+  const auto entry = ObjectEntry(call, query, {{"table", query.table}});
   entry.Info("Streaming resource");
   const auto tables = TRY(call.ConnectTables(query.context));
   auto watch = TRY(cluster::WatchResourceTableStream(call.context(), tables, kind, query.ns, name),

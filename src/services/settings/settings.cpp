@@ -13,6 +13,9 @@ Settings Settings::From(const Configuration& configuration) {
       .auth_type = configuration.Text("auth.type"),
       .token = configuration.Text(kTokenKey),
       .jwks_uri = configuration.Text("pomerium.jwksURI"),
+      .backlink = {.helm = configuration.Text("backlink.defaultInstanceType") == "helm",
+                   .argocd_label = configuration.Text("backlink.argoCDApplicationInstanceLabelKey"),
+                   .argocd_namespace = configuration.Text("backlink.argoCDNamespace")},
       .folder = ExpandPath(configuration.Text("settings.path")),
   };
 }

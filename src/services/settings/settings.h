@@ -10,6 +10,16 @@ namespace veltrane::settings {
 // The key whose value no log may show.
 inline constexpr std::string_view kTokenKey = "auth.token.password";
 
+// How an object's labels name what delivered it.
+struct BacklinkSettings {
+  // Whether that is a Helm release, and not an Argo CD application.
+  bool helm = false;
+  // The label that names an application, and where applications live. Empty means the usual
+  // instance label, and the object's own namespace.
+  std::string argocd_label;
+  std::string argocd_namespace;
+};
+
 // Fixed at start-up, so threads share it freely.
 struct Settings {
   static Settings From(const Configuration& configuration);
@@ -26,6 +36,8 @@ struct Settings {
   std::string auth_type;
   std::string token;
   std::string jwks_uri;
+
+  BacklinkSettings backlink;
 
   // Of the local files, expanded. Empty means the working directory.
   std::string folder;
