@@ -3,6 +3,9 @@
 import time
 from dataclasses import dataclass
 
+# The subresources whose objects are not of their parent's kind.
+_SUBRESOURCE_TYPES = {"scale": {"group": "autoscaling", "version": "v1", "kind": "Scale"}}
+
 
 @dataclass
 class Kind:
@@ -106,6 +109,7 @@ class Kinds:
             entry = {"name": kind.plural, "singularName": "", "namespaced": kind.namespaced, "kind": kind.kind,
                      "verbs": ["create", "delete", "get", "list", "patch", "update", "watch"]}
             resources.append(entry)
-            resources += [{**entry, "name": f"{kind.plural}/{name}", "verbs": ["get"]} for name in kind.subresources]
+            resources += [{**entry, "name": f"{kind.plural}/{name}", "verbs": ["get"], **_SUBRESOURCE_TYPES.get(name, {})}
+                          for name in kind.subresources]
         return {"kind": "APIResourceList", "apiVersion": "v1", "groupVersion": f"{group}/{version}".lstrip("/"),
                 "resources": resources}

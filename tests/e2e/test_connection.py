@@ -10,7 +10,7 @@ from concurrent.futures import ThreadPoolExecutor
 import pytest
 
 from cluster import Cluster, hang_up, respond
-from cluster.objects import obj, pod
+from cluster.objects import obj, pod, workload
 from cluster.pki import Authority
 from harness import TOOLS, eventually, write_script
 
@@ -37,10 +37,12 @@ def impersonation(request):
 
 
 def test_kubectl_works_against_the_test_cluster(server, cluster):
-    cluster.add(pod("web-1"))
+    cluster.add(pod("web-1"), workload("Deployment", "web"))
     assert "web-1   Running" in subprocess.check_output(kubectl(server, "get", "pods"), text=True)
     subprocess.check_call(kubectl(server, "create", "configmap", "a", "--from-literal=k=v"))
     assert cluster.get("configmaps", "a")["data"] == {"k": "v"}
+    subprocess.check_call(kubectl(server, "scale", "deployments/web", "--current-replicas=1", "--replicas=3"))
+    assert cluster.get("deployments", "web")["spec"]["replicas"] == 3
     with subprocess.Popen(kubectl(server, "get", "configmaps", "--watch", "-oname"), stdout=subprocess.PIPE, text=True) as watch:
         try:
             assert watch.stdout.readline() == "configmap/a\n"
