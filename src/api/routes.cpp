@@ -23,6 +23,8 @@ RouteTable SetupRouter() {
   AddEventRoutes(routes);
   AddRevisionRoutes(routes);
 
+  AddFormRoutes(routes);
+
   AddSwaggerRoutes(routes);
   return routes;
 }

@@ -27,6 +27,8 @@ void AddDashboardRoutes(RouteTable& routes);
 void AddEventRoutes(RouteTable& routes);
 void AddRevisionRoutes(RouteTable& routes);
 
+void AddFormRoutes(RouteTable& routes);
+
 // Describes the routes that are in the table by then, so it comes last.
 void AddSwaggerRoutes(RouteTable& routes);
 

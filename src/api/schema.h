@@ -30,7 +30,11 @@ json::object SchemaOf(json::object& definitions) {
     json::array required;
     const T sample{};
     ForEachField(sample, [&]<typename M>(const auto& field, const M&) {
-      properties.emplace(field.key, SchemaOf<M>(definitions));
+      json::object property = SchemaOf<M>(definitions);
+      if (const auto texts = field.suggestions; !texts.empty()) {
+        property["enum"] = json::array(texts.begin(), texts.end());
+      }
+      properties.emplace(field.key, std::move(property));
       if (field.required) required.emplace_back(field.key);
     });
     const std::string name = "models." + std::string(T::kRecord.name);

@@ -20,6 +20,7 @@
 #include <concepts>
 #include <map>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <tuple>
@@ -60,11 +61,18 @@ struct Field {
     copy.description = text;
     return copy;
   }
+  // The texts that the API document lists for the field. Others are taken all the same.
+  constexpr Field Suggest(std::span<const std::string_view> texts) const {
+    Field copy = *this;
+    copy.suggestions = texts;
+    return copy;
+  }
 
   T Owner::* member;
   std::string_view name;
   std::string_view key;
   std::string_view description;
+  std::span<const std::string_view> suggestions;
   bool required = false;
   bool numeric = false;
   bool omit_empty = false;
@@ -87,6 +95,13 @@ template <typename... Fields>
 struct Record {
   constexpr explicit Record(std::string_view record_name, Fields... record_fields)
       : name(record_name), fields(record_fields...) {}
+
+  // The same fields under another name: for a struct that derives from a record.
+  constexpr Record Renamed(std::string_view other) const {
+    Record copy = *this;
+    copy.name = other;
+    return copy;
+  }
 
   std::string_view name;
   std::tuple<Fields...> fields;

@@ -1,6 +1,7 @@
 // Where the API server keeps the objects of a kind.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 namespace veltrane::kube {
@@ -10,6 +11,11 @@ struct Resource {
   std::string_view group;
   std::string_view version;
   std::string_view plural;
+
+  // The "apiVersion" of its objects, such as "apps/v1" or "v1".
+  std::string ApiVersion() const {
+    return std::string(group).append(group.empty() ? "" : "/").append(version);
+  }
 };
 
 inline constexpr std::string_view kRbacGroup = "rbac.authorization.k8s.io";
