@@ -24,6 +24,7 @@ RouteTable SetupRouter() {
   AddRevisionRoutes(routes);
 
   AddFormRoutes(routes);
+  AddRolloutRoutes(routes);
 
   AddSwaggerRoutes(routes);
   return routes;

@@ -28,6 +28,7 @@ void AddEventRoutes(RouteTable& routes);
 void AddRevisionRoutes(RouteTable& routes);
 
 void AddFormRoutes(RouteTable& routes);
+void AddRolloutRoutes(RouteTable& routes);
 
 // Describes the routes that are in the table by then, so it comes last.
 void AddSwaggerRoutes(RouteTable& routes);
