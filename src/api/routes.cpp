@@ -25,6 +25,7 @@ RouteTable SetupRouter() {
 
   AddFormRoutes(routes);
   AddRolloutRoutes(routes);
+  AddRoleListRoutes(routes);
 
   AddSwaggerRoutes(routes);
   return routes;

@@ -29,6 +29,7 @@ void AddRevisionRoutes(RouteTable& routes);
 
 void AddFormRoutes(RouteTable& routes);
 void AddRolloutRoutes(RouteTable& routes);
+void AddRoleListRoutes(RouteTable& routes);
 
 // Describes the routes that are in the table by then, so it comes last.
 void AddSwaggerRoutes(RouteTable& routes);

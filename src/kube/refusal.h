@@ -13,6 +13,7 @@ Error Refusal(const http::Response& response, std::string_view request);
 // The error that a Status object stands for.
 Error StatusError(JsonView status);
 
+inline bool IsForbidden(const Error& error) { return error.peer_status == 403; }
 inline bool IsNotFound(const Error& error) { return error.peer_status == 404; }
 inline bool IsAlreadyExists(const Error& error) { return error.peer_reason == "AlreadyExists"; }
 

@@ -5,43 +5,47 @@
 namespace veltrane::kube {
 namespace {
 
-struct GroupVersion {
-  std::string group;
-  std::string version;
-};
-
-Status AddCoreVersions(const DocumentSource& fetch, std::vector<GroupVersion>& versions) {
+Status AddCoreGroup(const DocumentSource& fetch, std::vector<ServedGroup>& served) {
   const auto core = TRY(fetch(Request::Path({"api"})));
-  for (auto& version : JsonView(core)["versions"].Texts())
-    versions.push_back({"", std::move(version)});
+  const auto versions = JsonView(core)["versions"].Texts();
+  if (!versions.empty()) served.push_back({"", versions.front(), versions});
   return {};
 }
 
-Status AddNamedVersions(const DocumentSource& fetch, std::vector<GroupVersion>& versions) {
+Status AddNamedGroups(const DocumentSource& fetch, std::vector<ServedGroup>& served) {
   const auto list = TRY(fetch(Request::Path({"apis"})));
   const JsonView groups = JsonView(list)["groups"];
   if (groups.Exists() && !groups.IsArray())
     return Fail("cannot decode the server's API group list");
   for (const JsonView group : groups.Items()) {
     const std::string name = group["name"].Text();
-    const std::string preferred = group["preferredVersion"]["version"].Text();
     if (name.empty()) continue;
-    versions.push_back({name, preferred});
+    const JsonView preferred = group["preferredVersion"];
+    std::vector versions{preferred["version"].Text()};
     for (const JsonView other : group["versions"].Items()) {
-      if (other["version"].TextView() != preferred)
-        versions.push_back({name, other["version"].Text()});
+      if (other["version"].TextView() != versions.front())
+        versions.push_back(other["version"].Text());
     }
+    served.push_back({name, preferred["groupVersion"].Text(), std::move(versions)});
   }
   return {};
 }
 
 }  // namespace
 
+Result<std::vector<ServedGroup>> DiscoverGroups(const DocumentSource& fetch, Groups groups) {
+  std::vector<ServedGroup> served;
+  if (groups == Groups::kAll) TRY(AddCoreGroup(fetch, served));
+  TRY(AddNamedGroups(fetch, served));
+  return served;
+}
+
 Result<std::vector<ServedResource>> Discover(const Context& context, const DocumentSource& fetch,
                                              Groups groups) {
-  std::vector<GroupVersion> versions;
-  if (groups == Groups::kAll) TRY(AddCoreVersions(fetch, versions));
-  TRY(AddNamedVersions(fetch, versions));
+  std::vector<std::pair<std::string, std::string>> versions;
+  for (const auto& group : TRY(DiscoverGroups(fetch, groups))) {
+    for (const auto& version : group.versions) versions.emplace_back(group.name, version);
+  }
 
   std::vector<ServedResource> served;
   std::set<std::string> names;

@@ -27,10 +27,19 @@ struct ServedResource {
       Field(&ServedResource::namespaced, "Namespaced", "namespaced"));
 };
 
+struct ServedGroup {
+  std::string name;                   // empty for the core group
+  std::string preferred;              // with the group in front, such as "apps/v1"
+  std::vector<std::string> versions;  // the preferred one first
+};
+
 enum class Groups { kAll, kNamedOnly };
 
 // How a discovery document is obtained.
 using DocumentSource = std::function<Result<json::object>(Request)>;
+
+// The core group first, then the others in the server's order.
+Result<std::vector<ServedGroup>> DiscoverGroups(const DocumentSource& fetch, Groups groups);
 
 // Each name once, from the first version that serves it: the core group first, then the others in
 // the server's order, each with its preferred version first. Fails when the groups cannot be

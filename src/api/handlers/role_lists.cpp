@@ -1,0 +1,71 @@
+#include "services/forms/role_lists.h"
+
+#include "api/routes.h"
+
+namespace veltrane::api {
+namespace {
+
+Reply ListRoles(Call& call) {
+  const auto query = TRY(call.Query<QueryParams>());
+  const auto client = TRY(call.Connect(query.context));
+  const auto& ns = call.Param("namespace");
+  const auto roles = TRY(forms::ListRoles(call.context(), client, ns), "cannot list roles");
+  call.Log({{"context", query.context}, {"namespace", ns}}).Debug("roles listed");
+  return Json(roles);
+}
+
+Reply ListClusterRoles(Call& call) {
+  const auto query = TRY(call.Query<QueryParams>());
+  const auto client = TRY(call.Connect(query.context));
+  const auto roles =
+      TRY(forms::ListClusterRoles(call.context(), client), "cannot list clusterroles");
+  call.Log({{"context", query.context}}).Debug("clusterroles listed");
+  return Json(roles);
+}
+
+Reply GetServerGroups(Call& call) {
+  const auto query = TRY(call.Query<QueryParams>());
+  const auto client = TRY(call.Connect(query.context));
+  const auto groups =
+      TRY(forms::GetServerGroups(call.context(), client), "cannot get server groups");
+  call.Log({{"context", query.context}}).Debug("get server groups");
+  return Json(groups);
+}
+
+// Binds no record: here an empty "context" is allowed, and means the kubeconfig's current one.
+Reply GetServerResources(Call& call) {
+  const auto context = call.FindQueryParam("context");
+  if (!context) return Invalid(R"(the query parameter "context" is required)");
+  const auto client = TRY(call.Connect(*context));
+  const auto group_version = call.GetQueryStringParam("groupVersion");
+  const auto resources = TRY(forms::GetServerResources(call.context(), client, group_version),
+                             "cannot get server resources");
+  call.Log({{"context", *context}}).Debug("get server resources");
+  return Json(resources);
+}
+
+}  // namespace
+
+void AddRoleListRoutes(RouteTable& routes) {
+  routes
+      .Get("/namespaces/:namespace/roles", ListRoles,
+           {"roles", "List the names of a namespace's roles"})
+      .Cluster();
+  routes
+      .Get("/clusterroles", ListClusterRoles,
+           {"clusterroles", "List the names of the cluster roles"})
+      .Cluster();
+  routes
+      .Get("/discovery/groups", GetServerGroups,
+           {"roles", "List the API groups that a rule can name, with their preferred versions"})
+      .Cluster();
+  routes
+      .Get("/discovery/resources", GetServerResources,
+           {"roles", "List the resources of a group version, with their verbs"})
+      .Identity()
+      .Query(
+          {.key = "context", .description = "The kubeconfig context to be used", .required = true})
+      .Query({"groupVersion", "Such as apps/v1; v1 if it is left out"});
+}
+
+}  // namespace veltrane::api
