@@ -27,6 +27,9 @@ RouteTable SetupRouter() {
   AddRolloutRoutes(routes);
   AddRoleListRoutes(routes);
 
+  AddAddonRoutes(routes);
+  AddOperatorRoutes(routes);
+
   AddSwaggerRoutes(routes);
   return routes;
 }

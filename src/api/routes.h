@@ -31,6 +31,9 @@ void AddFormRoutes(RouteTable& routes);
 void AddRolloutRoutes(RouteTable& routes);
 void AddRoleListRoutes(RouteTable& routes);
 
+void AddAddonRoutes(RouteTable& routes);
+void AddOperatorRoutes(RouteTable& routes);
+
 // Describes the routes that are in the table by then, so it comes last.
 void AddSwaggerRoutes(RouteTable& routes);
 

@@ -16,6 +16,7 @@ Settings Settings::From(const Configuration& configuration) {
       .backlink = {.helm = configuration.Text("backlink.defaultInstanceType") == "helm",
                    .argocd_label = configuration.Text("backlink.argoCDApplicationInstanceLabelKey"),
                    .argocd_namespace = configuration.Text("backlink.argoCDNamespace")},
+      .catalog_url = configuration.Text(kCatalogUrlKey),
       .folder = ExpandPath(configuration.Text("settings.path")),
   };
 }

@@ -20,6 +20,9 @@ struct BacklinkSettings {
   std::string argocd_namespace;
 };
 
+// The key that the operator catalogue's routes name when it is missing.
+inline constexpr std::string_view kCatalogUrlKey = "operators.catalogURL";
+
 // Fixed at start-up, so threads share it freely.
 struct Settings {
   static Settings From(const Configuration& configuration);
@@ -38,6 +41,9 @@ struct Settings {
   std::string jwks_uri;
 
   BacklinkSettings backlink;
+
+  // The scheme and host of the public operator catalogue.
+  std::string catalog_url;
 
   // Of the local files, expanded. Empty means the working directory.
   std::string folder;
