@@ -93,10 +93,6 @@ def wrk(url, connections, seconds):
                 float(median) * {"us": 0.001, "ms": 1, "s": 1000}[unit])
 
 
-def resident_mb(process):
-    return int(re.search(r"VmRSS:\s+(\d+)", Path(f"/proc/{process.pid}/status").read_text())[1]) / 1024
-
-
 def cpu_ms(process):
     fields = Path(f"/proc/{process.pid}/stat").read_text().rpartition(")")[2].split()
     return (int(fields[11]) + int(fields[12])) * 1000 / os.sysconf("SC_CLK_TCK")

@@ -16,8 +16,8 @@ from urllib.request import urlopen
 from answers import answers
 from cluster import Cluster
 from cluster.objects import pod
-from harness import Server
-from rig import cpu_ms, kubectl_proxy, nginx, resident_mb, wrk
+from harness import Server, resident_mb
+from rig import cpu_ms, kubectl_proxy, nginx, wrk
 
 SECONDS = int(sys.argv[1]) if len(sys.argv) > 1 else 3
 ROUNDS = 3

@@ -153,6 +153,14 @@ def test_a_thousand_requests_make_one_handshake(server, cluster):
     assert (cluster.connections_made, len(cluster.sent("GET", "^/apis$"))) == (1, 1)
 
 
+@pytest.mark.parametrize("size", [40_000, 300_000])
+def test_large_requests(server, cluster, size):
+    cluster.add(obj("ConfigMap", "a"))
+    groups = ",".join(["g" * 100] * (size // 100))
+    assert len(login(server, cluster, headers={USER: "ann", GROUPS: groups}).header_values("impersonate-group")) == size // 100
+    server.put("/api/kind/configmaps/a", obj("ConfigMap", "a", data={"k": "x" * size}), namespace="default").ok()
+
+
 def test_compression(server, cluster):
     data = {"big": "x" * 500_000}
     cluster.add(obj("ConfigMap", "a", data=data))

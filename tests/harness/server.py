@@ -15,7 +15,8 @@ from urllib.parse import urlencode
 import yaml
 
 ROOT = Path(__file__).resolve().parents[2]
-PROGRAM = ROOT / "build" / os.environ.get("VELTRANE_PRESET", "release") / "veltrane-backend"
+PRESET = os.environ.get("VELTRANE_PRESET", "release")
+PROGRAM = ROOT / "build" / PRESET / "veltrane-backend"
 TOOLS = ROOT / "build/downloads/cluster-tools/bin"  # the real kubectl and helm
 
 PATIENCE = 60  # seconds; only a failing test waits this long
@@ -28,6 +29,10 @@ def eventually(condition, what="the condition"):
         assert time.monotonic() < deadline, f"{what} never held"
         time.sleep(0.005)
     return value
+
+
+def resident_mb(process):
+    return int(re.search(r"VmRSS:\s+(\d+)", Path(f"/proc/{process.pid}/status").read_text())[1]) / 1024
 
 
 def write_script(path, text, interpreter="/bin/sh"):
@@ -215,6 +220,17 @@ class Server:
     @property
     def descriptors(self):
         return len(os.listdir(f"/proc/{self.process.pid}/fd"))
+
+    @property
+    def connections(self):
+        """How many connections of clients it has not closed yet."""
+        rows = [line.split() for line in Path(f"/proc/{self.process.pid}/net/tcp").read_text().splitlines()[1:]]
+        listening = "0A"
+        return sum(row[1].endswith(f":{self.port:04X}") and row[3] != listening and row[9] != "0" for row in rows)
+
+    @property
+    def resident_mb(self):
+        return resident_mb(self.process)
 
     @property
     def children(self):

@@ -15,9 +15,8 @@ namespace {
 constexpr long kConnectSeconds = 30;
 constexpr long kKeepAliveSeconds = 30;
 constexpr long kMostRedirects = 10;
-// Every open watch holds one of each. The second is the least that libcurl takes.
+// Every open watch holds one.
 constexpr long kReceiveBufferBytes = 6000;
-constexpr long kSendBufferBytes = 16 * 1024;
 
 // An API server indents its JSON for the agents that it takes for people.
 constexpr const char* kUserAgent = "veltrane-backend/1.0.0";
@@ -25,6 +24,14 @@ constexpr const char* kUserAgent = "veltrane-backend/1.0.0";
 void SetBlob(CURL* easy, CURLoption option, const std::string& bytes) {
   curl_blob blob{const_cast<char*>(bytes.data()), bytes.size(), CURL_BLOB_NOCOPY};
   if (!bytes.empty()) curl_easy_setopt(easy, option, &blob);
+}
+
+// Small, since every open watch holds one, but never smaller than the request's head: over TLS
+// libcurl 7.88 stops sending a head that fills its buffer twice, and waits for ever.
+long SendBufferBytes(const ClientRequest& request) {
+  size_t bytes = request.target.size() + std::min<size_t>(request.body.size(), 64 * 1024);
+  for (const auto& [name, value] : request.headers) bytes += name.size() + value.size() + 4;
+  return std::max(16L * 1024, static_cast<long>(bytes));
 }
 
 bool IsControl(unsigned char c) { return (c < 0x20 && c != '\t') || c == 0x7f; }
@@ -78,7 +85,6 @@ void Session::ApplyEndpoint() {
   curl_easy_setopt(easy_, CURLOPT_PATH_AS_IS, 1L);
   curl_easy_setopt(easy_, CURLOPT_USERAGENT, kUserAgent);
   curl_easy_setopt(easy_, CURLOPT_BUFFERSIZE, kReceiveBufferBytes);
-  curl_easy_setopt(easy_, CURLOPT_UPLOAD_BUFFERSIZE, kSendBufferBytes);
   curl_easy_setopt(easy_, CURLOPT_MAXREDIRS, kMostRedirects);
   curl_easy_setopt(easy_, CURLOPT_CONNECTTIMEOUT, kConnectSeconds);
   curl_easy_setopt(easy_, CURLOPT_TCP_KEEPALIVE, 1L);
@@ -139,6 +145,7 @@ Status Session::Start(ClientRequest request) {
                      static_cast<curl_off_t>(request_.body.size()));
     curl_easy_setopt(easy_, CURLOPT_POSTFIELDS, request_.body.data());
   }
+  curl_easy_setopt(easy_, CURLOPT_UPLOAD_BUFFERSIZE, SendBufferBytes(request_));
   curl_easy_setopt(easy_, CURLOPT_CUSTOMREQUEST, request_.method.c_str());
   curl_easy_setopt(easy_, CURLOPT_ACCEPT_ENCODING, request_.accept_gzip ? "gzip" : nullptr);
   curl_easy_setopt(easy_, CURLOPT_FOLLOWLOCATION, request_.follow_redirects ? 1L : 0L);

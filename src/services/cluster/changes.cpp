@@ -56,7 +56,7 @@ Result<RawJson> UpdateCrdResource(const Context& context, const kube::Client& cl
 Status DeleteCrdResource(const Context& context, const kube::Client& client, Catalog& catalog,
                          std::string_view plural, std::string_view ns, std::string_view name) {
   const auto served = TRY(catalog.GetApiResource(context, client, plural));
-  TRY(client.Send(context, Request::Delete(served.resource(), served.NamespaceFor(ns), name)));
+  TRY(client.Relay(context, Request::Delete(served.resource(), served.NamespaceFor(ns), name)));
   return {};
 }
 

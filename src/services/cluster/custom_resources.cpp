@@ -67,7 +67,7 @@ Result<RawJson> UpdateNamespacedCustomResource(const Context& context, const kub
 Status DeleteNamespacedCustomResource(const Context& context, const kube::Client& client,
                                       kube::Resource resource, std::string_view ns,
                                       std::string_view name) {
-  TRY(Explain("failed to delete CRDs", client.Send(context, Request::Delete(resource, ns, name))));
+  TRY(Explain("failed to delete CRDs", client.Relay(context, Request::Delete(resource, ns, name))));
   return {};
 }
 

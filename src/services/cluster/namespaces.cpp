@@ -12,7 +12,7 @@ Result<RawJson> CreateNamespace(const Context& context, const kube::Client& clie
 }
 
 Status DeleteNamespace(const Context& context, const kube::Client& client, std::string_view name) {
-  TRY(client.Send(context, Request::Delete(kube::kNamespaces, "", name)));
+  TRY(client.Relay(context, Request::Delete(kube::kNamespaces, "", name)));
   return {};
 }
 
