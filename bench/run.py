@@ -58,6 +58,7 @@ def with_watches(process, url):
             connection.sendall(f"GET {parts.path}?{parts.query} HTTP/1.1\r\nHost: localhost\r\n\r\n".encode())
             while b"ADDED" not in (received := connection.recv(65536)):
                 assert received, "a watch ended"
+        time.sleep(5)  # Both programs give back what the handshakes left.
         before = cpu_ms(process)
         time.sleep(5)
         return resident_mb(process), cpu_ms(process) - before

@@ -52,7 +52,7 @@ std::string EncodeBase64(std::string_view bytes) {
 }
 
 Result<std::string> DecodeBase64(std::string_view text) {
-  std::string bytes(text.size(), '\0');
+  std::string bytes(text.size() * 3 / 4, '\0');
   char* end = bytes.data();
   uint32_t bits = 0;
   int digits = 0;  // of the current group

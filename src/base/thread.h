@@ -13,7 +13,4 @@ namespace veltrane {
 // and ends that thread alone.
 Result<std::jthread> StartThread(std::move_only_function<void()> task);
 
-// Gives back the pages of this thread's stack that deeper calls have used and left.
-void ReleaseUnusedStack();
-
 }  // namespace veltrane

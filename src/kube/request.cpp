@@ -116,6 +116,11 @@ Request&& Request::Accept(std::string_view types) && {
   return std::move(*this);
 }
 
+Request&& Request::Watching() && {
+  request_.long_lived = true;
+  return std::move(*this).Parameter("watch", "true");
+}
+
 Request&& Request::Body(std::string_view type, std::string content) && {
   request_.body = std::move(content);
   return std::move(*this).Header("Content-Type", type);

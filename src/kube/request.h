@@ -47,6 +47,8 @@ class Request {
   Request&& Header(std::string_view name, std::string_view value) &&;
   // Replaces the media types asked for, which are "application/json, */*".
   Request&& Accept(std::string_view types) &&;
+  // Makes a list the watch of that list.
+  Request&& Watching() &&;
 
   Result<http::ClientRequest> Build() const;
 

@@ -34,7 +34,7 @@ WatchEvent Undecodable(const Error& cause) {
 }  // namespace
 
 Result<Watch> Watch::Start(const Context& context, const Client& client, Request list) {
-  return Watch(TRY(client.Open(context, std::move(list).Parameter("watch", "true"))));
+  return Watch(TRY(client.Open(context, std::move(list).Watching())));
 }
 
 Result<std::optional<WatchEvent>> Watch::Next() {

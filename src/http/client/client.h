@@ -23,6 +23,8 @@ struct ClientRequest {
   std::string body;
   bool accept_gzip = true;
   bool follow_redirects = false;
+  // Whether the answer will trickle in, so that little memory matters more than speed.
+  bool long_lived = false;
 };
 
 // An answer whose head has arrived. Its body is fetched only as fast as it is read. Dropping it

@@ -7,7 +7,6 @@
 
 #include "base/environment.h"
 #include "base/text.h"
-#include "base/thread.h"
 
 namespace veltrane::http {
 namespace {
@@ -15,8 +14,9 @@ namespace {
 constexpr long kConnectSeconds = 30;
 constexpr long kKeepAliveSeconds = 30;
 constexpr long kMostRedirects = 10;
-// Every open watch holds one.
-constexpr long kReceiveBufferBytes = 6000;
+// A whole TLS record; much less where a thousand requests may be open, and quiet, at once.
+constexpr long kReceiveBufferBytes = 16 * 1024;
+constexpr long kLongLivedReceiveBufferBytes = 1500;
 
 // An API server indents its JSON for the agents that it takes for people.
 constexpr const char* kUserAgent = "veltrane-backend/1.0.0";
@@ -84,7 +84,6 @@ void Session::ApplyEndpoint() {
   curl_easy_setopt(easy_, CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_1_1);
   curl_easy_setopt(easy_, CURLOPT_PATH_AS_IS, 1L);
   curl_easy_setopt(easy_, CURLOPT_USERAGENT, kUserAgent);
-  curl_easy_setopt(easy_, CURLOPT_BUFFERSIZE, kReceiveBufferBytes);
   curl_easy_setopt(easy_, CURLOPT_MAXREDIRS, kMostRedirects);
   curl_easy_setopt(easy_, CURLOPT_CONNECTTIMEOUT, kConnectSeconds);
   curl_easy_setopt(easy_, CURLOPT_TCP_KEEPALIVE, 1L);
@@ -99,6 +98,8 @@ void Session::ApplyEndpoint() {
   const TlsSettings& tls = endpoint_.tls;
   curl_easy_setopt(easy_, CURLOPT_SSL_VERIFYPEER, tls.insecure ? 0L : 1L);
   curl_easy_setopt(easy_, CURLOPT_SSL_VERIFYHOST, tls.insecure ? 0L : 2L);
+  // A handle seldom connects twice, so tickets for resuming would only take room.
+  curl_easy_setopt(easy_, CURLOPT_SSL_SESSIONID_CACHE, 0L);
   if (!tls.authorities.empty() || tls.insecure) {
     curl_easy_setopt(easy_, CURLOPT_CAINFO, nullptr);
     curl_easy_setopt(easy_, CURLOPT_CAPATH, nullptr);
@@ -145,6 +146,8 @@ Status Session::Start(ClientRequest request) {
                      static_cast<curl_off_t>(request_.body.size()));
     curl_easy_setopt(easy_, CURLOPT_POSTFIELDS, request_.body.data());
   }
+  curl_easy_setopt(easy_, CURLOPT_BUFFERSIZE,
+                   request_.long_lived ? kLongLivedReceiveBufferBytes : kReceiveBufferBytes);
   curl_easy_setopt(easy_, CURLOPT_UPLOAD_BUFFERSIZE, SendBufferBytes(request_));
   curl_easy_setopt(easy_, CURLOPT_CUSTOMREQUEST, request_.method.c_str());
   curl_easy_setopt(easy_, CURLOPT_ACCEPT_ENCODING, request_.accept_gzip ? "gzip" : nullptr);
@@ -179,8 +182,6 @@ Result<bool> Session::Advance(const Context& context) {
 
 void Session::Rest() {
   response_.body.shrink_to_fit();
-  // A TLS handshake goes deeper into the stack than anything that follows it.
-  if (!std::exchange(rested_, true)) ReleaseUnusedStack();
   curl_tlssessioninfo* tls = nullptr;
   if (curl_easy_getinfo(easy_, CURLINFO_TLS_SSL_PTR, &tls) == CURLE_OK &&
       tls->backend == CURLSSLBACKEND_OPENSSL && tls->internals != nullptr) {

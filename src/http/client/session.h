@@ -51,7 +51,6 @@ class Session {
   CURLM* multi_;
   CURL* easy_;
   curl_slist* connect_to_ = nullptr;
-  bool rested_ = false;
 
   ClientRequest request_;
   curl_slist* header_lines_ = nullptr;
