@@ -30,6 +30,8 @@ RouteTable SetupRouter() {
   AddAddonRoutes(routes);
   AddOperatorRoutes(routes);
 
+  AddMetricsRoutes(routes);
+
   AddSwaggerRoutes(routes);
   return routes;
 }

@@ -34,6 +34,8 @@ void AddRoleListRoutes(RouteTable& routes);
 void AddAddonRoutes(RouteTable& routes);
 void AddOperatorRoutes(RouteTable& routes);
 
+void AddMetricsRoutes(RouteTable& routes);
+
 // Describes the routes that are in the table by then, so it comes last.
 void AddSwaggerRoutes(RouteTable& routes);
 

@@ -90,4 +90,16 @@ Result<SplitList> SplitListAnswer(const std::string& body) {
   return SplitList{{fields + "}"}, std::move(items)};
 }
 
+Status ForEachItem(const Context& context, const Client& client, const Request& request,
+                   const std::function<Status(const json::value& item)>& visit) {
+  const auto answer = TRY(client.Send(context, request));
+  const auto list = TRY(ScanAnswer(answer.body));
+  for (const auto items = TRY(ScanItems(list)); const std::string_view text : items) {
+    const auto item = ParseJson(text);
+    if (!item) return NotAList();
+    TRY(visit(*item));
+  }
+  return {};
+}
+
 }  // namespace veltrane::kube

@@ -1,6 +1,7 @@
 // Lists of objects.
 #pragma once
 
+#include <functional>
 #include <vector>
 
 #include "kube/client.h"
@@ -31,5 +32,10 @@ struct SplitList {
 
 // Splits the body of a list answer.
 Result<SplitList> SplitListAnswer(const std::string& body);
+
+// Like FetchItems, for long lists of which little is kept: each item is parsed, shown to `visit`
+// and dropped before the next. The first failure of `visit` is the result.
+Status ForEachItem(const Context& context, const Client& client, const Request& request,
+                   const std::function<Status(const json::value& item)>& visit);
 
 }  // namespace veltrane::kube
