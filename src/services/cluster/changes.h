@@ -4,18 +4,9 @@
 #include "base/record.h"
 #include "kube/client.h"
 #include "services/cluster/catalog.h"
+#include "services/cluster/metadata.h"
 
 namespace veltrane::cluster {
-
-struct Metadata {
-  std::string name;
-  std::string ns;
-
-  static constexpr auto kRecord =
-      Record("Metadata",
-      Field(&Metadata::name, "Name", "name"),
-      Field(&Metadata::ns, "Namespace", "namespace").OmitEmpty());
-};
 
 // What tells where the object of a body is created.
 struct CreateResourceModel {

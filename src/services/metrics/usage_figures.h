@@ -3,21 +3,14 @@
 #pragma once
 
 #include <optional>
-#include <string>
 
 #include "base/record.h"
 #include "kube/quantity.h"
+#include "services/cluster/metadata.h"
 
 namespace veltrane::metrics {
 
-struct Metadata {
-  std::string name;
-  std::string ns;
-
-  static constexpr auto kRecord = Record("Metadata",
-      Field(&Metadata::name, "Name", "name").Required(),
-      Field(&Metadata::ns, "Namespace", "namespace").OmitEmpty());
-};
+using cluster::Metadata;
 
 // Millicores and millions of bytes, or whole percent.
 struct Usage {

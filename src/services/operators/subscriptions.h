@@ -5,18 +5,11 @@
 
 #include "kube/client.h"
 #include "services/addons/cluster_addon.h"
+#include "services/cluster/metadata.h"
 
 namespace veltrane::operators {
 
-struct Metadata {
-  std::string name;
-  std::string ns;
-
-  static constexpr auto kRecord =
-      Record("Metadata",
-      Field(&Metadata::name, "Name", "name"),
-      Field(&Metadata::ns, "Namespace", "namespace").OmitEmpty());
-};
+using cluster::Metadata;
 
 struct Specifications {
   std::string channel;
