@@ -75,7 +75,7 @@ class Scanner {
 
  private:
   static constexpr size_t kMostKept = 8;
-  static constexpr size_t kLargestKept = 16 << 20;
+  static constexpr size_t kLargestKept = 1 << 20;
 
   struct Tools {
     ondemand::parser parser;
@@ -114,6 +114,7 @@ Result<RawObject> RawObject::Scan(std::string_view text, size_t capacity) {
     Scanner scanner;
     ondemand::document document = scanner.Open(text, capacity);
     RawObject object;
+    object.readable_end_ = text.begin() + capacity;
     for (ondemand::field field : document.get_object()) {
       const char* key = scanner.Locate(field.key().raw());
       const std::string_view value = scanner.Skip(field.value());
@@ -138,11 +139,12 @@ std::string RawObject::Text(std::string_view key) const {
   return JsonView(ParseJson(text).value_or(nullptr)).Text();
 }
 
-Result<std::vector<std::string_view>> ScanArray(std::string_view text) {
-  if (!Trim(text).starts_with('[')) return Fail("invalid JSON: not an array");
+Result<std::vector<std::string_view>> RawObject::Items(std::string_view key) const {
+  const std::string_view text = (*this)[key];
+  if (!text.starts_with('[')) return Fail("invalid JSON: not an array");
   try {
     Scanner scanner;
-    ondemand::document document = scanner.Open(text, text.size());
+    ondemand::document document = scanner.Open(text, readable_end_ - text.begin());
     std::vector<std::string_view> items;
     for (ondemand::value item : document.get_array()) items.push_back(scanner.Skip(item));
     TRY(CheckAtEnd(document));

@@ -39,14 +39,15 @@ class RawObject {
   // The member's value if it is a string; otherwise empty.
   std::string Text(std::string_view key) const;
 
+  // The JSON texts of the member's elements. Fails unless it is an array.
+  Result<std::vector<std::string_view>> Items(std::string_view key) const;
+
  private:
   static Result<RawObject> Scan(std::string_view text, size_t capacity);
 
   std::vector<Member> members_;
+  const char* readable_end_ = nullptr;  // of the memory that the text lies in
 };
-
-// The JSON texts of the elements of an array, as views into `text`.
-Result<std::vector<std::string_view>> ScanArray(std::string_view text);
 
 // Cuts the members named `keys` out of `text`, of which `object` is the scan. The scan is void
 // afterwards.

@@ -21,7 +21,7 @@ std::string ItemType(const RawObject& list) {
 Result<std::vector<std::string_view>> ScanItems(const RawObject& list) {
   const std::string_view array = list["items"];
   if (array.empty() || array == "null") return {};
-  auto items = ScanArray(array);
+  auto items = list.Items("items");
   const auto is_object = [](std::string_view item) { return item.starts_with('{'); };
   if (!items || !std::ranges::all_of(*items, is_object)) return NotAList();
   return items;

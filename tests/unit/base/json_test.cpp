@@ -53,9 +53,12 @@ TEST(RawJson, FindsAndErasesMembers) {
     EraseMembers(text, Must(RawObject::Scan(text)), {"kind"});
     EXPECT_EQ(text, expected);
   }
-  EXPECT_THAT(Must(ScanArray(R"([{"a":[]} , [[]],"x", 1,{}])")),
+
+  const std::string lists = R"({"full":[{"a":[]} , [[]],"x", 1,{}],"empty":[]})";
+  const auto object = Must(RawObject::Scan(lists));
+  EXPECT_THAT(Must(object.Items("full")),
               testing::ElementsAre(R"({"a":[]})", "[[]]", R"("x")", "1", "{}"));
-  EXPECT_TRUE(Must(ScanArray("[]")).empty());
+  EXPECT_TRUE(Must(object.Items("empty")).empty());
 }
 
 TEST(RawJson, RefusesBrokenText) {
