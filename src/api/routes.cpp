@@ -32,6 +32,9 @@ RouteTable SetupRouter() {
 
   AddMetricsRoutes(routes);
 
+  AddReleaseRoutes(routes);
+  AddChartRoutes(routes);
+
   AddSwaggerRoutes(routes);
   return routes;
 }

@@ -36,6 +36,9 @@ void AddOperatorRoutes(RouteTable& routes);
 
 void AddMetricsRoutes(RouteTable& routes);
 
+void AddReleaseRoutes(RouteTable& routes);
+void AddChartRoutes(RouteTable& routes);
+
 // Describes the routes that are in the table by then, so it comes last.
 void AddSwaggerRoutes(RouteTable& routes);
 
