@@ -1,0 +1,124 @@
+"""Releases, charts and chart repositories, through the real helm against the test cluster."""
+
+import pytest
+
+from harness.charts import ChartRepository
+
+GREETING = "A greeting kept in a config map"
+
+
+def cells(table):
+    return [row["cells"] for row in table["rows"]]
+
+
+@pytest.fixture
+def repository():
+    with ChartRepository([("greeting", "0.1.0"), ("greeting", "0.2.0"), ("greeting-extra", "1.0.0")]) as served:
+        yield served
+
+
+def add_repository(server, repository, **members):
+    answer = server.post("/api/repositories", {"name": "local", "url": repository.url, **members})
+    assert (answer.status, answer.text) == (200, ""), answer.text
+
+
+def install(server, name, chart="local/greeting", version="0.1.0", values="", **query):
+    body = {"name": name, "chart": chart, "version": version, "values": values}
+    return server.post("/api/namespaces/default/releases", body, context="test", **query)
+
+
+def test_charts_of_a_repository(server, repository):
+    assert server.get("/api/charts").ok() == []
+    assert server.get("/api/repositories").ok() == []
+    add_repository(server, repository)
+    server.logged("repository created", name="local")
+    assert server.get("/api/repositories").ok() == [{"name": "local", "url": repository.url}]
+    assert cells(server.get("/api/repositories", table="true").ok()) == [["local", repository.url]]
+
+    found = server.get("/api/charts", keyword="greeting").ok()
+    assert [(chart["name"], chart["version"], chart["app_version"]) for chart in found] == [
+        ("local/greeting", "0.2.0", "1.0"), ("local/greeting-extra", "1.0.0", "1.0")]
+    table = server.get("/api/charts", keyword="greeting", table="true").ok()
+    assert cells(table)[0] == ["local/greeting", "0.2.0", "1.0", GREETING]
+    assert table["rows"][0]["object"]["metadata"]["name"] == "local/greeting"
+    # The search finds greeting-extra too; its versions are not the chart's.
+    versions = server.get("/api/charts/local/greeting/versions").ok()
+    assert [(chart["name"], chart["version"]) for chart in versions] == [
+        ("local/greeting", "0.2.0"), ("local/greeting", "0.1.0")]
+
+    chart = server.get("/api/charts/local/greeting").ok()
+    assert chart == {
+        "api_version": "v2", "app_version": "1.0", "description": GREETING, "home": "https://example.invalid/greeting",
+        "maintainers": [{"email": "ann@example.invalid", "name": "Ann"}], "name": "local/greeting",
+        "sources": ["https://example.invalid/src"], "version": "0.2.0"}
+    assert server.get("/api/charts/local/greeting", table="true").ok()["rows"][0]["object"] == chart
+    assert server.get("/api/charts/local/greeting/values", version="0.1.0").ok() == {"values": "greeting: hello\n\n"}
+    server.logged("get chart values", repository="local", name="greeting", version="0.1.0")
+    assert server.get("/api/charts/local/greeting/readme").ok()["text"].startswith("# greeting\n")
+    message = server.get("/api/charts/local/absent").error(500, "cannot get chart")
+    assert message.startswith("exit status 1:Error: ") and message.endswith("\n")
+
+    assert server.delete("/api/repositories/local").status == 200
+    server.logged("repository deleted", name="local")
+    assert server.get("/api/repositories").ok() == []
+    assert server.get("/api/charts/local/greeting/versions").error(500, "cannot list chart versions")
+
+
+def test_a_release_from_install_to_deletion(server, cluster, repository):
+    add_repository(server, repository)
+    preview = install(server, "hi", values="greeting: hi\n", preview="true").ok()["text"]
+    assert "kind: ConfigMap" in preview and "greeting: \"hi\"" in preview
+    assert cluster.list("secrets") == [] and cluster.list("configmaps") == []
+
+    assert "STATUS: deployed" in install(server, "hi", values="greeting: hi\n").ok()["text"]
+    server.logged("release created", context="test", namespace="default", name="hi", chart="local/greeting",
+                  version="0.1.0", preview="false")
+    assert cluster.get("configmaps", "hi-greeting")["data"] == {"greeting": "hi"}
+    release = server.get("/api/namespaces/default/releases/hi", context="test").ok()
+    assert {key: release[key] for key in ("name", "namespace", "revision", "status", "chart", "app_version")} == {
+        "name": "hi", "namespace": "default", "revision": "1", "status": "deployed", "chart": "greeting-0.1.0",
+        "app_version": "1.0"}
+    assert release["metadata"] == {"name": "hi", "namespace": "default"}
+    table = server.get("/api/namespaces/default/releases/hi", context="test", table="true").ok()
+    assert table["rows"][0]["cells"][:2] == ["hi", 1] and table["rows"][0]["object"] == release
+
+    # The body names the release; the path's name is only logged.
+    body = {"name": "hi", "chart": "local/greeting", "version": "0.2.0"}
+    server.put("/api/namespaces/default/releases/other", body, context="test").ok()
+    server.logged("release upgraded", name="other")
+    assert cluster.get("configmaps", "hi-greeting")["data"] == {"greeting": "hello"}
+    assert server.get("/api/namespaces/default/releases/hi/values", context="test").ok() == {"text": ""}
+    assert server.put("/api/namespaces/default/releases/hi/revision/1", context="test").ok()["text"]
+    assert cluster.get("configmaps", "hi-greeting")["data"] == {"greeting": "hi"}
+    server.logged("release rollback ok", name="hi", revision="1")
+
+    history = server.get("/api/namespaces/default/releases/hi/history", context="test").ok()
+    assert [row[:1] + row[2:4] for row in cells(history)] == [
+        [1, "superseded", "greeting-0.1.0"], [2, "superseded", "greeting-0.2.0"], [3, "deployed", "greeting-0.1.0"]]
+    assert history["rows"][0]["object"]["metadata"] | {"creationTimestamp": None} == {
+        "name": "1", "namespace": "default", "creationTimestamp": None}
+    assert server.get("/api/namespaces/default/releases/hi/values", context="test").ok() == {"text": "greeting: hi\n"}
+    assert "Say hi" in server.get("/api/namespaces/default/releases/hi/notes", context="test").ok()["text"]
+    assert "name: hi-greeting" in server.get("/api/namespaces/default/releases/hi/manifest", context="test").ok()["text"]
+    manifest = server.get("/api/namespaces/default/releases/hi/manifesttable", context="test").ok()
+    assert cells(manifest) == [["hi-greeting", "ConfigMap", "default"]]
+    assert server.get("/api/namespaces/default/releases/hi/hooks", context="test").ok() == {"text": ""}
+
+    install(server, "extra", chart="local/greeting-extra", version="1.0.0").ok()
+    listed = server.get("/api/releases", context="test", namespace="elsewhere").ok()
+    assert [release["name"] for release in listed] == ["extra", "hi"]
+    assert [row[0] for row in cells(server.get("/api/namespaces/default/releases", context="test", table="true").ok())] == [
+        "extra", "hi"]
+    assert server.get("/api/namespaces/other/releases", context="test").ok() == []
+    # "greeting" is not the chart of greeting-extra-1.0.0.
+    releases = server.get("/api/kind/charts/greeting/status", context="test", namespace="other").ok()
+    assert [row[0] for row in cells(releases)] == ["hi"]
+
+    assert server.delete("/api/namespaces/default/releases/hi", context="test").status == 204
+    server.logged("release deleted", name="hi")
+    assert cluster.get("configmaps", "hi-greeting") is None
+    for table in ("false", "true"):
+        answer = server.get("/api/namespaces/default/releases/hi", context="test", table=table)
+        assert (answer.status, answer.text) == (404, "")
+    assert "not found" in server.delete("/api/namespaces/default/releases/hi", context="test").error(
+        500, "cannot delete release")
