@@ -1,5 +1,7 @@
 """Releases, charts and chart repositories, through the real helm against the test cluster."""
 
+import re
+
 import pytest
 
 from harness.charts import ChartRepository
@@ -122,3 +124,64 @@ def test_a_release_from_install_to_deletion(server, cluster, repository):
         assert (answer.status, answer.text) == (404, "")
     assert "not found" in server.delete("/api/namespaces/default/releases/hi", context="test").error(
         500, "cannot delete release")
+
+
+USER, GROUPS = "X-Pomerium-Authenticated-User-Email", "X-Pomerium-Authenticated-User-Groups"
+
+
+def logged_values(server, message, field):
+    """The values of `field` in the log lines of `message`, in order."""
+    return [re.sub(r'\\(.)', r"\1", value)
+            for value in re.findall(rf'msg="{message}" {field}="((?:\\.|[^"\\])*)"', server.log)]
+
+
+def impersonation(request):
+    return request.header("impersonate-user"), tuple(request.header_values("impersonate-group"))
+
+
+def test_releases_act_as_the_caller(server, cluster, repository):
+    add_repository(server, repository)
+    install(server, "hi", headers={USER: "ann", GROUPS: "dev,,ops"}).ok()
+    # The tool itself sends some groups twice.
+    sent = [impersonation(r) for r in cluster.sent(pattern="secrets|configmaps")]
+    assert {(user, tuple(sorted(set(groups)))) for user, groups in sent} == {("ann", ("dev", "ops"))}
+    server.get("/api/namespaces/default/releases/hi/values", context="test").ok()
+    assert impersonation(cluster.requests[-1]) == (None, ())
+
+
+def test_in_a_pod_the_tool_uses_the_pods_account(start_in_cluster, cluster, repository):
+    server = start_in_cluster(cluster)
+    add_repository(server, repository)
+    install(server, "hi", headers={USER: "ann"}).ok()
+    sent = cluster.sent("POST", "secrets")
+    assert [(r.user, *impersonation(r)) for r in sent] == [("admin", "ann", ())]
+    assert not any("--kube-context" in cmd for cmd in logged_values(server, "running helm command", "cmd"))
+    assert cluster.TOKEN not in server.log
+
+
+def test_the_context_is_that_of_the_preferences_files(start, cluster, repository):
+    from cluster import Cluster
+
+    with Cluster() as namesake:
+        # The tool's own default file has a context of the same name, for another cluster.
+        server = start(kubeconfig=namesake.kubeconfig())
+        server.write_kubeconfig(cluster.kubeconfig(), path="screen/config")
+        server.set_preferences(kubeconfig="~/screen/config")
+        add_repository(server, repository)
+        install(server, "hi").ok()
+        assert cluster.get("configmaps", "hi-greeting") and namesake.sent(pattern="secrets|configmaps") == []
+        assert server.delete("/api/namespaces/default/releases/hi", context="test").status == 204
+        assert cluster.get("configmaps", "hi-greeting") is None
+
+
+def test_passwords_stay_out_of_the_log(server, repository):
+    address = repository.url.replace("//", "//u:in-address@")
+    add_repository(server, repository, url=address, username="ann", password="s3cret")
+    assert ("/index.yaml", "Basic YW5uOnMzY3JldA==") in repository.requests  # ann:s3cret
+    added = logged_values(server, "running helm command", "cmd")[-1]
+    assert added == f"[repo add --no-update local {repository.url.replace('//', '//u:REDACTED@')} " \
+                    "--username ann --password REDACTED]"
+    server.post("/api/repositories", {"name": "local", "url": address, "password": "s3cret"}).error(
+        500, "cannot create repository")
+    assert re.search(r'level=error msg="[^"]*already exists[^"]*" args="[^"]*--password REDACTED]"', server.log)
+    assert "s3cret" not in server.log and "in-address" not in server.log
