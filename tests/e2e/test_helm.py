@@ -4,6 +4,7 @@ import re
 
 import pytest
 
+from harness import write_script
 from harness.charts import ChartRepository
 
 GREETING = "A greeting kept in a config map"
@@ -185,3 +186,168 @@ def test_passwords_stay_out_of_the_log(server, repository):
         500, "cannot create repository")
     assert re.search(r'level=error msg="[^"]*already exists[^"]*" args="[^"]*--password REDACTED]"', server.log)
     assert "s3cret" not in server.log and "in-address" not in server.log
+
+
+class StandIn:
+    """A helm first on the server's PATH that notes its arguments and input, and answers as told."""
+
+    def __init__(self, server):
+        self.folder = server.home / "stand-in"
+        self.folder.mkdir()
+        self.answer()
+        write_script(server.bin / "helm", f"""
+            cd {self.folder}
+            printf '%s\\n' "$@" > arguments
+            cat > input
+            cat output
+            cat errors >&2
+            . ./then""")
+
+    def answer(self, output="", errors="", then="exit 0"):
+        for name, text in [("output", output), ("errors", errors), ("then", then)]:
+            (self.folder / name).write_text(text)
+
+    @property
+    def arguments(self):
+        path = self.folder / "arguments"
+        return path.read_text().splitlines() if path.exists() else None
+
+    @property
+    def input(self):
+        return (self.folder / "input").read_text()
+
+
+@pytest.fixture
+def stand_in(server):
+    return StandIn(server)
+
+
+RELEASE = "/api/namespaces/ci/releases/r"
+SCOPE = ["--namespace", "ci", "--kube-context", "test"]
+
+
+@pytest.mark.parametrize(("method", "path", "query", "body", "arguments", "given"), [
+    ("GET", "/api/releases", {}, None, ["ls", "--output", "json", "--all-namespaces", "--kube-context", "test"], ""),
+    ("GET", RELEASE, {}, None, ["ls", "--filter", "r", "--output", "json", *SCOPE], ""),
+    ("POST", "/api/namespaces/ci/releases", {"preview": "true"}, {"values": "a: 1\nb:\n  - c\n"},
+     ["install", "r", "repo/chart", "-f", "-", "--version", "1.10", "--dry-run", *SCOPE], "a: 1\nb:\n  - c\n"),
+    ("POST", "/api/namespaces/ci/releases", {}, {},
+     ["install", "r", "repo/chart", "-f", "-", "--version", "1.10", *SCOPE], ""),
+    ("PUT", "/api/namespaces/ci/releases/path-name", {}, {},
+     ["upgrade", "r", "repo/chart", "--reset-values", "--version", "1.10", *SCOPE], ""),
+    ("PUT", RELEASE, {}, {"values": "a: 2\n"},
+     ["upgrade", "r", "repo/chart", "-f", "-", "--version", "1.10", *SCOPE], "a: 2\n"),
+    ("PUT", RELEASE + "/revision/two", {}, None, ["rollback", "r", "two", *SCOPE], ""),
+    ("DELETE", RELEASE, {}, None, ["delete", "r", *SCOPE], ""),
+    ("GET", RELEASE + "/manifest", {}, None, ["get", "manifest", "r", *SCOPE], ""),
+    ("GET", RELEASE + "/values", {}, None, ["get", "values", "r", "--output", "yaml", *SCOPE], ""),
+    ("GET", "/api/charts", {}, None, ["search", "repo", "", "-o", "json"], ""),
+    ("GET", "/api/charts/repo/chart/values", {}, None, ["show", "values", "repo/chart"], ""),
+    ("GET", "/api/charts/repo/chart/values", {"version": "2"}, None,
+     ["show", "values", "repo/chart", "--version", "2"], ""),
+    ("POST", "/api/repositories", {}, {"name": "n", "url": "u", "password": "p"},
+     ["repo", "add", "--no-update", "n", "u", "--password", "p"], ""),
+    ("DELETE", "/api/repositories/n", {}, None, ["repo", "rm", "n"], ""),
+])
+def test_command_lines(server, stand_in, method, path, query, body, arguments, given):
+    stand_in.answer(output="[]")
+    if body is not None and "name" not in body:
+        body = {"name": "r", "chart": "repo/chart", "version": "1.10", **body}
+    server.request(method, path, body, **query)
+    assert (stand_in.arguments, stand_in.input) == (arguments, given)
+
+
+def test_the_caller_ends_a_release_command(server, stand_in):
+    stand_in.answer(output="[]")
+    server.get("/api/releases", headers={USER: "ann", GROUPS: "a,,b"}).ok()
+    assert stand_in.arguments[-6:] == ["--kube-as-user", "ann", "--kube-as-group", "a", "--kube-as-group", "b"]
+    server.get("/api/charts", headers={USER: "ann"}).ok()
+    assert "--kube-as-user" not in stand_in.arguments
+
+
+def test_failed_runs(server, stand_in):
+    stand_in.answer(then="exit 2")
+    assert server.get("/api/releases").error(500, "cannot list releases") == "exit status 2:"
+    stand_in.answer(errors="Error: no repositories configured\n", then="exit 1")
+    assert server.get("/api/charts").ok() == [] and server.get("/api/charts", table="true").ok()["rows"] == []
+    assert server.get("/api/charts/r/c/versions").error(500, "cannot list chart versions") == \
+        "exit status 1:Error: no repositories configured\n"
+    stand_in.answer(errors="Error: no repositories to show\n", then="exit 1")
+    assert server.get("/api/repositories").ok() == []
+    stand_in.answer(errors="Error: no repositories to show\n", then="exit 3")
+    server.get("/api/repositories").error(500, "cannot list repositories")
+    stand_in.answer(output="partial", then="kill -9 $$")
+    assert server.get(RELEASE + "/notes").error(500, "cannot get release notes") == "signal: killed:"
+
+
+@pytest.mark.parametrize(("path", "reason"), [
+    ("/api/releases", "cannot list releases"),
+    (RELEASE, "cannot get release"),
+    (RELEASE + "/history", "cannot get release history"),
+    ("/api/charts", "cannot list charts"),
+    ("/api/charts/r/c/versions", "cannot list chart versions"),
+    ("/api/repositories", "cannot list repositories"),
+])
+def test_output_that_is_no_list_is_a_failure(server, stand_in, path, reason):
+    for output in ["", "null", '{"name": "r"}', "[not json"]:
+        stand_in.answer(output=output)
+        server.get(path).error(500, reason)
+
+
+def test_what_the_tool_prints_is_read_by_its_keys(server, stand_in):
+    stand_in.answer(output='[{"name": "r", "namespace": "ci", "revision": "x", "chart": 5, "status": "deployed"},'
+                           ' {"name": "r-2", "revision": "99999999999999999999"}, 7]')
+    rows = cells(server.get("/api/releases", table="true").ok())
+    assert rows == [["r", 0, "", "deployed", "", ""], ["r-2", 9223372036854775807, "", "", "", ""],
+                    ["", 0, "", "", "", ""]]
+    stand_in.answer(output='[{"name": "r-2"}, {"name": "r", "namespace": "ci"}]')
+    assert server.get(RELEASE).ok()["metadata"] == {"name": "r", "namespace": "ci"}
+    stand_in.answer(output='[{"name": "r-2"}]')
+    assert server.get(RELEASE).status == 404
+    stand_in.answer(output="null")
+    assert server.get(RELEASE + "/values").ok() == {"text": "null"}
+    stand_in.answer(output="---\nkind: Service\nmetadata: {name: s, namespace: other}\n---\n# none\n---\nmetadata: {}\n"
+                           "---\nkind: ClusterRole\nmetadata: {name: c}\n")
+    assert cells(server.get(RELEASE + "/manifesttable").ok()) == [["s", "Service", "ci"], ["c", "ClusterRole", "ci"]]
+
+
+def test_hostile_yaml_is_a_failure(server, stand_in):
+    stand_in.answer(output="apiVersion: v2\nname: c\nversion: 1.10\nappVersion: 2.0\ndescription: 7\n")
+    assert server.get("/api/charts/r/c").ok() == {
+        "api_version": "v2", "app_version": "2.0", "description": "7", "name": "r/c", "version": "1.10"}
+    laughs = "a: &a [x, x, x, x, x, x, x, x, x, x]\n" + "".join(
+        f"{chr(98 + i)}: &{chr(98 + i)} [{', '.join(['*' + chr(97 + i)] * 10)}]\n" for i in range(9))
+    for output in [laughs, "a: " + "[" * 100000, "- 1\n", ""]:
+        stand_in.answer(output=output)
+        server.get("/api/charts/r/c").error(500, "cannot get chart")
+    stand_in.answer(output="kind: A\n---\n" + "[" * 100000)
+    server.get(RELEASE + "/manifesttable").error(500, "cannot get release manifest")
+
+
+def test_values_beginning_with_a_dash_never_reach_the_tool(server, stand_in):
+    for method, path, body in [
+        ("GET", "/api/namespaces/ci/releases/--all/notes", None),
+        ("PUT", RELEASE + "/revision/-1", None),
+        ("DELETE", "/api/namespaces/ci/releases/-r", None),
+        ("POST", "/api/namespaces/ci/releases", {"name": "r", "chart": "--repo=x", "version": "1"}),
+        ("GET", "/api/charts/-r/c", None),
+        ("POST", "/api/repositories", {"name": "n", "url": "--insecure-skip-tls-verify"}),
+    ]:
+        assert "must not begin with" in server.request(method, path, body).json["message"]
+    stand_in.answer(output="[]")
+    server.get("/api/charts", keyword="-o").error(500, "cannot list charts")
+    assert stand_in.arguments is None
+
+
+def test_a_tool_that_floods_or_ignores_its_input(server, stand_in):
+    size = 900_000
+    values = "v: " + "x" * size + "\n"
+    body = {"name": "r", "chart": "repo/chart", "version": "1", "values": values}
+    stand_in.answer(errors="e" * 3_000_000, output="o" * 3_000_000)
+    assert server.post("/api/namespaces/ci/releases", body).ok()["text"] == "o" * 3_000_000
+    assert stand_in.input == values
+    # It exits before it reads a byte.
+    write_script(server.bin / "helm", "echo done; exit 0")
+    for _ in range(3):
+        assert server.post("/api/namespaces/ci/releases", body).ok() == {"text": "done\n"}
+    assert server.children == []
