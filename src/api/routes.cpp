@@ -34,6 +34,8 @@ RouteTable SetupRouter() {
 
   AddReleaseRoutes(routes);
   AddChartRoutes(routes);
+  AddTektonRoutes(routes);
+  AddArgoCdRoutes(routes);
 
   AddSwaggerRoutes(routes);
   return routes;
