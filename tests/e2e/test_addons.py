@@ -3,6 +3,7 @@
 import json
 
 import pytest
+import yaml
 
 from cluster import api, refuse, respond
 from cluster.objects import obj
@@ -160,11 +161,38 @@ def check_schema(schema, value):
             check_schema(schema["items"], item)
 
 
+TYPES = {"object", "array", "string", "integer", "number", "boolean"}
+# What a structural schema may say of a value; anything else, such as a reference, is refused.
+KEYWORDS = {"type", "description", "properties", "items", "nullable", "required", "enum", "format",
+            "x-kubernetes-preserve-unknown-fields", "x-kubernetes-int-or-string"}
+
+
+def check_structural(schema, path="schema"):
+    """Every value has a type, every list says what it holds, and no keyword is one that is refused."""
+    assert set(schema) <= KEYWORDS, (path, set(schema) - KEYWORDS)
+    assert schema["type"] in TYPES, path
+    assert ("items" in schema) == (schema["type"] == "array"), path
+    assert "properties" not in schema or schema["type"] == "object", path
+    for key, member in schema.get("properties", {}).items():
+        check_structural(member, f"{path}.{key}")
+    if "items" in schema:
+        check_structural(schema["items"], f"{path}[]")
+
+
 @pytest.mark.parametrize("definition", DEFINITIONS, ids=lambda d: d["spec"]["names"]["plural"])
 def test_definitions_keep_what_is_stored(definition):
     spec = definition["spec"]
-    assert definition["metadata"]["name"] == f"{spec['names']['plural']}.{spec['group']}"
+    names = spec["names"]
+    assert definition["metadata"]["name"] == f"{names['plural']}.{spec['group']}"
+    assert names["plural"] == names["plural"].lower() and names["kind"] + "List" == names["listKind"]
     assert sum(version["storage"] for version in spec["versions"]) == 1
+    for version in spec["versions"]:
+        root = version["schema"]["openAPIV3Schema"]
+        check_structural(root)
+        assert root["type"] == "object" and root["properties"]["metadata"] == {"type": "object"}
+        for column in version.get("additionalPrinterColumns", []):
+            assert column["type"] in {"integer", "number", "string", "boolean", "date"}
+            assert column["jsonPath"].startswith(".")
     for version in spec["versions"]:
         members = version["schema"]["openAPIV3Schema"]["properties"]
         for manifest in [m for m in MANAGER if m["kind"] == spec["names"]["kind"]] or [{}]:
@@ -182,3 +210,33 @@ def test_deployments_are_consistent():
         assert template["spec"]["serviceAccountName"] in accounts
         mounts = [mount["name"] for c in template["spec"]["containers"] for mount in c.get("volumeMounts", [])]
         assert mounts == [volume["name"] for volume in template["spec"].get("volumes", [])]
+
+
+def images(manifest):
+    """The container images that a manifest names, also as arguments and in a catalog source."""
+    found = [manifest["spec"]["image"]] if manifest["kind"] == "CatalogSource" else []
+    spec = manifest.get("spec", {})
+    deployments = [spec] if manifest["kind"] == "Deployment" else [
+        d["spec"] for d in spec.get("install", {}).get("spec", {}).get("deployments", [])]
+    for deployment in deployments:
+        for container in deployment["template"]["spec"]["containers"]:
+            arguments = container.get("args", [])
+            found += [container["image"], *(a.split("=", 1)[1] for a in arguments if a.startswith("-configmapServerImage="))]
+            found += [arguments[i + 1] for i, a in enumerate(arguments) if a == "-util-image"]
+    return found
+
+
+def test_the_addons_name_their_images_their_label_and_their_catalogue():
+    olm = "quay.io/operator-framework/olm@sha256:2c389d2e380c842cbf542820ad4493249164302ddf0e699b0a37105d234e67ee"
+    by_folder = {
+        "metrics-scraper": ["kubernetesui/metrics-scraper:v1.0.4"],
+        "metrics-server": ["registry.k8s.io/metrics-server-amd64:v0.3.6"],
+        "operators/olm": [olm, olm, "quay.io/operator-framework/configmap-operator-registry:latest", olm, olm,
+                          "quay.io/operator-framework/upstream-community-operators:latest"],
+    }
+    for folder, expected in by_folder.items():
+        assert [image for m in manifests(folder) for image in images(m)] == expected
+    assert all(m["metadata"]["labels"]["veltrane.io/addon"] == "metrics-server" for m in SERVER)
+    assert manifests("operators/olm", 12)[0]["metadata"]["labels"] == {"olm.version": "0.15.1"}
+    shipped = yaml.safe_load((ROOT / "config" / "config.yaml").read_text())
+    assert shipped["operators"]["catalogURL"] == "https://operatorhub.io"
