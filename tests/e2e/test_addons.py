@@ -1,6 +1,7 @@
 """Installing, probing and removing the cluster add-ons, and the manifests that they are made of."""
 
 import json
+import re
 
 import pytest
 import yaml
@@ -212,17 +213,20 @@ def test_deployments_are_consistent():
         assert mounts == [volume["name"] for volume in template["spec"].get("volumes", [])]
 
 
-def images(manifest):
-    """The container images that a manifest names, also as arguments and in a catalog source."""
-    found = [manifest["spec"]["image"]] if manifest["kind"] == "CatalogSource" else []
+def containers(manifest):
     spec = manifest.get("spec", {})
     deployments = [spec] if manifest["kind"] == "Deployment" else [
         d["spec"] for d in spec.get("install", {}).get("spec", {}).get("deployments", [])]
-    for deployment in deployments:
-        for container in deployment["template"]["spec"]["containers"]:
-            arguments = container.get("args", [])
-            found += [container["image"], *(a.split("=", 1)[1] for a in arguments if a.startswith("-configmapServerImage="))]
-            found += [arguments[i + 1] for i, a in enumerate(arguments) if a == "-util-image"]
+    return [c for d in deployments for c in d["template"]["spec"]["containers"]]
+
+
+def images(manifest):
+    """The container images that a manifest names, also as arguments and in a catalog source."""
+    found = [manifest["spec"]["image"]] if manifest["kind"] == "CatalogSource" else []
+    for container in containers(manifest):
+        arguments = container.get("args", [])
+        found += [container["image"], *(a.split("=", 1)[1] for a in arguments if a.startswith("-configmapServerImage="))]
+        found += [arguments[i + 1] for i, a in enumerate(arguments) if a == "-util-image"]
     return found
 
 
@@ -240,3 +244,30 @@ def test_the_addons_name_their_images_their_label_and_their_catalogue():
     assert manifests("operators/olm", 12)[0]["metadata"]["labels"] == {"olm.version": "0.15.1"}
     shipped = yaml.safe_load((ROOT / "config" / "config.yaml").read_text())
     assert shipped["operators"]["catalogURL"] == "https://operatorhub.io"
+
+
+SUBDOMAIN = re.compile(r"[a-z0-9]([-a-z0-9]*[a-z0-9])?(\.[a-z0-9]([-a-z0-9]*[a-z0-9])?)*")
+LABEL = re.compile(r"[a-z0-9]([-a-z0-9]*[a-z0-9])?")
+LABEL_NAME = re.compile(r"([A-Za-z0-9][-A-Za-z0-9_.]*)?[A-Za-z0-9]")
+# Roles and their bindings may bear any name that fits in a path, such as "system:metrics-server".
+FREELY_NAMED = {"ClusterRole", "ClusterRoleBinding", "Role", "RoleBinding"}
+
+
+@pytest.mark.parametrize("folder", ["metrics-scraper", "metrics-server", "operators/olm"])
+def test_objects_bear_names_that_an_api_server_accepts(folder):
+    for manifest in manifests(folder):
+        metadata = manifest["metadata"]
+        name = metadata["name"]
+        if manifest["kind"] in FREELY_NAMED:
+            assert name and "/" not in name and "%" not in name and name not in (".", ".."), name
+        else:
+            assert SUBDOMAIN.fullmatch(name) and len(name) <= 253, name
+        assert LABEL.fullmatch(metadata.get("namespace", "ns")), name
+        for key, value in metadata.get("labels", {}).items():
+            prefix, _, label = key.rpartition("/")
+            assert (not prefix or SUBDOMAIN.fullmatch(prefix)) and LABEL_NAME.fullmatch(label), key
+            assert len(label) <= 63 and len(value) <= 63 and (not value or LABEL_NAME.fullmatch(value)), value
+        for container in containers(manifest):
+            assert LABEL.fullmatch(container["name"]), container["name"]
+            for port in container.get("ports", []):
+                assert len(port.get("name", "")) <= 15 and 0 < port["containerPort"] < 65536, port
