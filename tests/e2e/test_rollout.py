@@ -53,7 +53,7 @@ def test_an_image_update_changes_the_named_containers_alone(server, cluster):
     for body in [{"containers": {"web": "new", "blank": "", "unknown": "new"}}, {}]:
         assert but_for_version(server.put(f"{WEB}/updateversion", body).ok()) == but_for_version(expected)
     server.logged("deployment versions updated", namespace="default", name="web")
-    for body in [None, {"containers": ["web"]}]:
+    for body in [None, {"containers": ["web"]}, {"containers": {"web": 5}}]:
         server.put(f"{WEB}/updateversion", body).error(400, "model validation error")
     assert len(cluster.sent("PUT")) == 2
 
