@@ -55,7 +55,9 @@ def test_an_image_update_changes_the_named_containers_alone(server, cluster):
     server.logged("deployment versions updated", namespace="default", name="web")
     for body in [None, {"containers": ["web"]}, {"containers": {"web": 5}}]:
         server.put(f"{WEB}/updateversion", body).error(400, "model validation error")
-    assert len(cluster.sent("PUT")) == 2
+    server.put(f"{WEB}/updateversion", {}, context=None).error(400, "model validation error")
+    server.post(f"{WEB}/rollout/restart", context=None).error(400, "model validation error")
+    assert (len(cluster.sent("GET")), len(cluster.sent("PUT"))) == (2, 2)
 
 
 def test_a_change_in_between_is_not_overwritten(server, cluster):
