@@ -1,8 +1,11 @@
 """Objects made from forms."""
 
 import json
+import subprocess
 
 import pytest
+
+from harness import TOOLS
 
 RBAC = "rbac.authorization.k8s.io"
 APP = {"app": "web"}
@@ -183,6 +186,22 @@ def test_a_bare_form_writes_the_empty_members_of_its_kind(server, cluster):
         built = server.post("/api" + path_of(kind), {"name": "x", **form}, preview=True).text
         assert built == compact({"kind": kind, "apiVersion": version, "metadata": metadata, **members}), kind
     assert cluster.requests == []
+
+
+@pytest.mark.parametrize("kind, form, arguments", [
+    ("Deployment", {"image": "web"}, ["deployment", "web", "--image=web"]),
+    ("Service", {"type": "ClusterIP", "ports": [{"name": "80-8080", "protocol": "TCP", "port": 80, "targetPort": 8080}]},
+     ["service", "clusterip", "web", "--tcp=80:8080"]),
+    ("Role", {"rules": [{"resources": ["pods", "pods/log"], "verbs": ["get", "list"]}]},
+     ["role", "web", "--verb=get,list", "--resource=pods,pods/log"]),
+    ("ClusterRole", {"rules": [{"group": "apps", "resources": ["deployments"], "verbs": ["get"]}]},
+     ["clusterrole", "web", "--verb=get", "--resource=deployments.apps"]),
+    ("ServiceAccount", {}, ["serviceaccount", "web"]),
+])
+def test_a_preview_is_what_kubectl_writes_for_the_same_object(server, kind, form, arguments):
+    kubectl = [TOOLS / "kubectl", f"--kubeconfig={server.home}/.kube/config", f"--cache-dir={server.home}/kubectl"]
+    written = subprocess.check_output([*kubectl, "create", *arguments, "--dry-run=client", "-o", "json"], text=True)
+    assert submit(server, kind, form, preview=True).text == compact(json.loads(written))
 
 
 def test_empty_lists_are_left_out(server):
