@@ -1,6 +1,7 @@
 """Restarts and image updates."""
 
 import re
+import subprocess
 import time
 from datetime import datetime
 
@@ -8,6 +9,7 @@ import pytest
 
 from cluster import respond
 from cluster.objects import workload
+from harness import TOOLS
 
 RESTARTED_AT = "kubectl.kubernetes.io/restartedAt"
 WEB = "/api/namespaces/default/deployments/web"
@@ -40,6 +42,17 @@ def test_a_restart_stamps_the_template_and_keeps_the_rest(start, cluster, kind, 
 
     missing = server.post(f"/api/namespaces/default/{word}s/nope/rollout/restart")
     assert missing.error(500, f"cannot restart {word}") == f'{word}s.apps "nope" not found'
+
+
+def test_kubectl_and_this_server_stamp_the_same_annotation(start, cluster):
+    server = start(kubeconfig=cluster.kubeconfig(), env={"TZ": "UTC0"})
+    cluster.add(workload("Deployment", "web"))
+    kubectl = [TOOLS / "kubectl", f"--kubeconfig={server.home}/.kube/config", f"--cache-dir={server.home}/kubectl"]
+    subprocess.check_call([*kubectl, "rollout", "restart", "deployment/web"], env={"TZ": "UTC0"})
+    (by_kubectl,) = cluster.get("deployments", "web")["spec"]["template"]["metadata"]["annotations"].items()
+    ours = server.post(f"{WEB}/rollout/restart").ok()["spec"]["template"]["metadata"]["annotations"]
+    assert list(ours) == [by_kubectl[0]] == [RESTARTED_AT]
+    assert len(ours[RESTARTED_AT]) == len(by_kubectl[1])
 
 
 def test_an_image_update_changes_the_named_containers_alone(server, cluster):
