@@ -5,7 +5,7 @@ import subprocess
 
 import pytest
 
-from harness import TOOLS
+from test_connection import kubectl
 
 RBAC = "rbac.authorization.k8s.io"
 APP = {"app": "web"}
@@ -199,8 +199,7 @@ def test_a_bare_form_writes_the_empty_members_of_its_kind(server, cluster):
     ("ServiceAccount", {}, ["serviceaccount", "web"]),
 ])
 def test_a_preview_is_what_kubectl_writes_for_the_same_object(server, kind, form, arguments):
-    kubectl = [TOOLS / "kubectl", f"--kubeconfig={server.home}/.kube/config", f"--cache-dir={server.home}/kubectl"]
-    written = subprocess.check_output([*kubectl, "create", *arguments, "--dry-run=client", "-o", "json"], text=True)
+    written = subprocess.check_output(kubectl(server, "create", *arguments, "--dry-run=client", "-o", "json"), text=True)
     assert submit(server, kind, form, preview=True).text == compact(json.loads(written))
 
 

@@ -9,7 +9,7 @@ import pytest
 
 from cluster import respond
 from cluster.objects import workload
-from harness import TOOLS
+from test_connection import kubectl
 
 RESTARTED_AT = "kubectl.kubernetes.io/restartedAt"
 WEB = "/api/namespaces/default/deployments/web"
@@ -47,8 +47,7 @@ def test_a_restart_stamps_the_template_and_keeps_the_rest(start, cluster, kind, 
 def test_kubectl_and_this_server_stamp_the_same_annotation(start, cluster):
     server = start(kubeconfig=cluster.kubeconfig(), env={"TZ": "UTC0"})
     cluster.add(workload("Deployment", "web"))
-    kubectl = [TOOLS / "kubectl", f"--kubeconfig={server.home}/.kube/config", f"--cache-dir={server.home}/kubectl"]
-    subprocess.check_call([*kubectl, "rollout", "restart", "deployment/web"], env={"TZ": "UTC0"})
+    subprocess.check_call(kubectl(server, "rollout", "restart", "deployment/web"), env={"TZ": "UTC0"})
     (by_kubectl,) = cluster.get("deployments", "web")["spec"]["template"]["metadata"]["annotations"].items()
     ours = server.post(f"{WEB}/rollout/restart").ok()["spec"]["template"]["metadata"]["annotations"]
     assert list(ours) == [by_kubectl[0]] == [RESTARTED_AT]
