@@ -1,5 +1,7 @@
 #include "services/helm/charts.h"
 
+#include <algorithm>
+
 #include "base/text.h"
 #include "base/yaml.h"
 #include "services/helm/releases.h"
@@ -12,29 +14,26 @@ constexpr std::string_view kNoRepositoriesConfigured =
     "exit status 1:Error: no repositories configured\n";
 constexpr std::string_view kNoRepositoriesToShow = "exit status 1:Error: no repositories to show\n";
 
-// A chart as its own file names its fields.
-struct ChartFile {
-  std::string api_version;
-  std::string app_version;
-  std::string description;
-  std::string home;
-  std::string icon;
-  std::vector<Maintainer> maintainers;
-  std::string name;
-  std::vector<std::string> sources;
-  std::string version;
-
-  static constexpr auto kRecord = Record("ChartFile",
-      Field(&ChartFile::api_version, "APIVersion", "apiVersion"),
-      Field(&ChartFile::app_version, "AppVersion", "appVersion"),
-      Field(&ChartFile::description, "Description", "description"),
-      Field(&ChartFile::home, "Home", "home"),
-      Field(&ChartFile::icon, "Icon", "icon"),
-      Field(&ChartFile::maintainers, "Maintainers", "maintainers"),
-      Field(&ChartFile::name, "Name", "name"),
-      Field(&ChartFile::sources, "Sources", "sources"),
-      Field(&ChartFile::version, "Version", "version"));
+// A chart file names two fields otherwise than the answer does; its other keys are the same.
+struct Renamed {
+  std::string_view file_key;
+  std::string_view key;
 };
+constexpr Renamed kRenamed[] = {{"apiVersion", "api_version"}, {"appVersion", "app_version"}};
+
+json::value WithAnswerKeys(const json::object& file) {
+  json::object chart;
+  for (const auto& [file_key, key] : kRenamed) {
+    if (const auto* value = file.if_contains(file_key)) chart[key] = *value;
+  }
+  for (const auto& member : file) {
+    const auto is_renamed = [&](const Renamed& renamed) {
+      return member.key() == renamed.file_key || member.key() == renamed.key;
+    };
+    if (!std::ranges::any_of(kRenamed, is_renamed)) chart[member.key()] = member.value();
+  }
+  return chart;
+}
 
 Result<std::string> Reference(std::string_view repository, std::string_view name) {
   std::string reference = fmt::format("{}/{}", repository, name);
@@ -101,17 +100,10 @@ Result<Chart> GetChart(std::string_view repository, std::string_view name) {
   const auto output = TRY(Execute({"show", "chart", TRY(Reference(repository, name))}));
   const auto document = TRY(ParseYaml(output, Scalars::kText));
   if (!document.is_object()) return Fail("the chart file of {} holds no mapping", Quote(name));
-  ChartFile file;
-  (void)DecodeInto(document, file);
-  return Chart{.api_version = std::move(file.api_version),
-               .app_version = std::move(file.app_version),
-               .description = std::move(file.description),
-               .home = std::move(file.home),
-               .icon = std::move(file.icon),
-               .maintainers = std::move(file.maintainers),
-               .name = fmt::format("{}/{}", repository, file.name),
-               .sources = std::move(file.sources),
-               .version = std::move(file.version)};
+  Chart chart;
+  (void)DecodeInto(WithAnswerKeys(document.get_object()), chart);
+  chart.name = fmt::format("{}/{}", repository, chart.name);
+  return chart;
 }
 
 Result<kube::Table> TableChart(std::string_view repository, std::string_view name) {
