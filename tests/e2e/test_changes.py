@@ -114,7 +114,7 @@ def test_scales_of_other_versions(server, cluster):
     assert cluster.sent("PUT") == []
 
     for version, status, selector in [
-        ("apps/v1beta2", {"selector": {"b": "2", "a": "1"}}, "a=1,b=2"),
+        ("apps/v1beta2", {"selector": {"b": "2", "a.b": "3", "a": "1"}}, "a=1,a.b=3,b=2"),
         ("extensions/v1beta1", {"selector": {"a": "1"}, "targetSelector": "a=1,!c"}, "a=1,!c"),
     ]:
         assert scale_up(apiVersion=version, status={"replicas": 2, **status}).status == 204
