@@ -7,6 +7,7 @@ from cluster.objects import obj, workload
 
 WEB = "/api/namespaces/default/deployments/web"
 REVISION = "deployment.kubernetes.io/revision"
+WEB_LABELS = {"app.kubernetes.io/part-of": "shop", "app": "web"}
 
 
 def replica_set(name, annotations, owner=None, labels=None, **members):
@@ -15,12 +16,12 @@ def replica_set(name, annotations, owner=None, labels=None, **members):
     template = {"metadata": {"labels": {"app": "web", "pod-template-hash": name}},
                 "spec": {"containers": [{"name": "main", "image": name}, {"name": "side", "image": "envoy"}]}}
     spec = {"template": template, **members.pop("spec", {})}
-    return obj("ReplicaSet", name, labels={"app": "web", **(labels or {})}, metadata=metadata, spec=spec, **members)
+    return obj("ReplicaSet", name, labels={**WEB_LABELS, **(labels or {})}, metadata=metadata, spec=spec, **members)
 
 
 @pytest.fixture
 def deployment(cluster):
-    selector = {"matchLabels": {"app": "web"}, "matchExpressions": [{"key": "canary", "operator": "DoesNotExist"}]}
+    selector = {"matchLabels": WEB_LABELS, "matchExpressions": [{"key": "canary", "operator": "DoesNotExist"}]}
     web = workload("Deployment", "web", selector=selector, future=2**63 - 1)
     web["metadata"].update(uid="web", annotations={REVISION: "3"})
     cluster.add(
@@ -44,6 +45,7 @@ def test_revisions(start, cluster, deployment, zone, age):
         [0, "", "<none>", None, 0, 0, ["d-unnumbered", "envoy"], ["main", "side"], age],
     ]
     assert table["rows"][0]["object"] == {"metadata": {"name": "3", "namespace": "default", "creationTimestamp": None}}
+    assert cluster.requests[-1].query == {"labelSelector": "app=web,app.kubernetes.io/part-of=shop,!canary"}
     server.logged("get deployment revisions", level="debug", namespace="default", name="web")
     server.get(f"{WEB}x/revisions").error(500, "cannot get deployment revisions")
 
