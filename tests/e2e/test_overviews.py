@@ -1,6 +1,10 @@
 """The dashboard's counts, the events of an object, its link back to what delivered it, and what nodes offer
 against what their pods ask for."""
 
+import json
+import re
+from pathlib import Path
+
 import pytest
 
 from cluster import refuse, respond
@@ -25,6 +29,19 @@ def test_dashboard(server, cluster):
         "nodes": 1, "pods": 2, "secrets": None, "jobs": None, "rolebindings": 1}
     assert server.get("/api/dashboard").ok()["pods"] == 3
     server.logged("get dashboard", namespace="default")
+
+
+def test_dashboard_counts_without_building_items(server, cluster):
+    def peak_mb():
+        return int(re.search(r"VmHWM:\s+(\d+)", Path(f"/proc/{server.process.pid}/status").read_text())[1]) / 1024
+
+    padding = [{"name": f"V{number}", "value": "x" * 40} for number in range(20)]
+    cluster.add(*(pod(f"p-{number}", containers=[{"name": "main", "env": padding}]) for number in range(5000)))
+    listed_mb = len(json.dumps(cluster.list("pods"))) / 2**20
+    before = peak_mb()
+    assert server.get("/api/dashboard", namespace="default").ok()["pods"] == 5000
+    # The answer's text has to be held, but a tree of its items would take ten times as much.
+    assert peak_mb() - before < 4 * listed_mb
 
 
 def test_events(server, cluster):
