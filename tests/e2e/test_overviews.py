@@ -31,7 +31,10 @@ def test_dashboard(server, cluster):
     server.logged("get dashboard", namespace="default")
 
 
-def test_dashboard_counts_without_building_items(server, cluster):
+def test_dashboard_counts_without_building_items(start, cluster):
+    # Memory that the address sanitizer holds back after it is freed would count as well.
+    server = start(kubeconfig=cluster.kubeconfig(), env={"ASAN_OPTIONS": "quarantine_size_mb=0"})
+
     def peak_mb():
         return int(re.search(r"VmHWM:\s+(\d+)", Path(f"/proc/{server.process.pid}/status").read_text())[1]) / 1024
 

@@ -67,4 +67,10 @@ def test_undo_to_no_revision_changes_nothing(server, cluster, deployment):
         assert "'numeric' tag" in server.post(f"{WEB}/undo", revision=revision).error(400, "model validation error")
     for revision in ["01", "2", "-1"]:
         assert server.post(f"{WEB}/undo", revision=revision).error(500, "cannot undo deployment") == "No revision found"
+
+    # A selector that asks for nothing chooses no replica set, rather than every one of the namespace.
+    cluster.add(workload("Deployment", "bare", selector={}))
+    bare = "/api/namespaces/default/deployments/bare"
+    assert server.get(f"{bare}/revisions").ok()["rows"] == []
+    assert server.post(f"{bare}/undo", revision="3").error(500, "cannot undo deployment") == "No revision found"
     assert cluster.sent("PUT") == []
