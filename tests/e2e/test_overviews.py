@@ -9,6 +9,7 @@ import pytest
 
 from cluster import refuse, respond
 from cluster.objects import obj, pod, workload
+from harness import PRESET
 
 INSTANCE = "app.kubernetes.io/instance"
 NONE = ("none", "", "")
@@ -43,8 +44,9 @@ def test_dashboard_counts_without_building_items(start, cluster):
     listed_mb = len(json.dumps(cluster.list("pods"))) / 2**20
     before = peak_mb()
     assert server.get("/api/dashboard", namespace="default").ok()["pods"] == 5000
-    # The answer's text has to be held, but a tree of its items would take ten times as much.
-    assert peak_mb() - before < 4 * listed_mb
+    # The answer's text has to be held, but a tree of its items would take several times as much. The
+    # thread sanitizer shadows every byte with more.
+    assert peak_mb() - before < 4 * listed_mb * (4 if PRESET == "tsan" else 1)
 
 
 def test_events(server, cluster):
