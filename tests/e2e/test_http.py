@@ -59,6 +59,7 @@ def test_router_defaults(server):
         ("GET", "/api/kind/a%0D%0Ab/", 301, "/api/kind/a%0D%0Ab"),
         ("PUT", "/api/preferences/", 307, "/api/preferences"),
         ("GET", "/swagger", 301, "/swagger/"),
+        ("GET", "/swagger/", 301, "/swagger/index.html"),
         ("GET", "/", 307, "/swagger/index.html"),
         ("DELETE", "/api/preferences", 404, None),
         ("GET", "/api/users/a%2Fb", 404, None),
