@@ -86,6 +86,8 @@ def test_queries_bind(server):
 
 def test_bodies_bind(server):
     assert server.put("/api/preferences", '{"KUBECONFIG":"a","x":1,"path":null} trailing').ok()["kubeconfig"] == "a"
+    # A body has no size limit of its own.
+    assert len(server.put("/api/preferences", {"kubeconfig": "a", "noProxy": "x" * 4_000_000}).ok()["noProxy"]) == 4_000_000
     for body in ["", "[]", "{}", '{"kubeconfig":1}', '{"kubeconfig":"a","pagination":1.5}', "[" * 1_000_000]:
         server.put("/api/preferences", body).error(400, "model validation error")
     server.logged("", level="error", statusCode="400", method="PUT")
