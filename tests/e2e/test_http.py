@@ -95,9 +95,11 @@ def test_bodies_bind(server):
 
 def test_the_request_log_keeps_secrets_and_cannot_be_forged(start):
     server = start({"log.level": "error", "auth.type": "token", "auth.token.password": "s3cret"})
-    server.get("/api/healthz?a=%20&token=s3cret&%74oken=s3cret", context=None).ok()
-    entry = server.logged(None, level="info", statusCode="200", params="a=%20&token=REDACTED&%74oken=REDACTED")
+    server.get("/api/healthz?a=%20&token=s3cret&%74oken=s3cret&b=1;token=s3cret", context=None).ok()
+    entry = server.logged(None, level="info", statusCode="200",
+                          params="a=%20&token=REDACTED&%74oken=REDACTED&b=1;token=REDACTED")
     assert entry["msg"] == f"[GET] /api/healthz 200 ({entry['latency']}ms)"
+    assert "s3cret" not in server.log
 
     server.get("/x%0Atime=now%20level=info")
     server.logged(None, statusCode="404")
