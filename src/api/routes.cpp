@@ -31,6 +31,7 @@ RouteTable SetupRouter() {
   AddOperatorRoutes(routes);
 
   AddMetricsRoutes(routes);
+  AddPortForwardRoutes(routes);
 
   AddSwaggerRoutes(routes);
   return routes;

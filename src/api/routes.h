@@ -35,6 +35,7 @@ void AddAddonRoutes(RouteTable& routes);
 void AddOperatorRoutes(RouteTable& routes);
 
 void AddMetricsRoutes(RouteTable& routes);
+void AddPortForwardRoutes(RouteTable& routes);
 
 // Describes the routes that are in the table by then, so it comes last.
 void AddSwaggerRoutes(RouteTable& routes);
