@@ -5,6 +5,7 @@ import hashlib
 import os
 import socket
 import threading
+import time
 
 import pytest
 
@@ -196,22 +197,43 @@ def test_large_transfers_both_ways_at_once_byte_for_byte(server, cluster, pod_po
 
 
 def test_a_slow_reader_holds_back_the_sender(server, cluster, pod_port):
-    sent = []
+    progress = {"sent": 0, "since": None}  # since when the pod's side has waited to send
 
     def flood(connection):
         for piece in pattern(1 << 30):
+            progress["since"] = time.monotonic()
             connection.sendall(piece)
-            sent.append(len(piece))
+            progress["since"] = None
+            progress["sent"] += len(piece)
 
     cluster.add(pod("web"))
     forward = start_forward(server, "pods", "web", pod_port(flood))
     with local(forward) as connection:
         connection.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 64 * 1024)
         connection.recv(1)
-        # Nobody reads: the buffers on the way fill, and then the pod's side stops.
-        before = eventually(lambda: (n := sum(sent)) > 0 and n == sum(sent) and n)
-        assert before < 64 << 20
+        # Nobody reads: the buffers on the way fill, and then the pod's side has to wait.
+        eventually(lambda: (since := progress["since"]) and time.monotonic() - since > 1, "the sender waiting")
+        assert progress["sent"] < 64 << 20
         assert server.resident_mb < 200
+        server.get("/healthz").ok()
+
+
+def test_a_malformed_frame_or_a_refused_upgrade_ends_that_forward_alone(server, cluster, pod_port):
+    async def oversized(request):
+        request.write_head(101, {"Connection": "Upgrade", "Upgrade": "SPDY/3.1",
+                                 "X-Stream-Protocol-Version": "portforward.k8s.io"})
+        request.writer.write(b"\x80\x03\x00\x01\x00\xff\xff\xff")
+        await request.writer.drain()
+        await request.reader.read()
+
+    port = pod_port()
+    cluster.add(pod("web"), pod("bad"), pod("pending", phase="Pending"))
+    cluster.intercept("/pods/bad/portforward", oversized)
+    start_forward(server, "pods", "bad", port)
+    server.logged("lost connection to pod", error="SPDY frame of 16777215 bytes is too large")
+    answer = server.post(f"/api/portforward/default/pods/pending/{port}")
+    assert answer.error(500, "cannot start port forward") == "pod pending is not running"
+    assert exchange(start_forward(server, "pods", "web", port)) == b"hello"
 
 
 def test_an_aborted_download_or_a_closed_port_ends_that_connection_alone(server, cluster, pod_port):
