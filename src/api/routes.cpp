@@ -32,6 +32,7 @@ RouteTable SetupRouter() {
 
   AddMetricsRoutes(routes);
   AddPortForwardRoutes(routes);
+  AddTerminalRoutes(routes);
 
   AddSwaggerRoutes(routes);
   return routes;

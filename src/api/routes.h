@@ -36,6 +36,7 @@ void AddOperatorRoutes(RouteTable& routes);
 
 void AddMetricsRoutes(RouteTable& routes);
 void AddPortForwardRoutes(RouteTable& routes);
+void AddTerminalRoutes(RouteTable& routes);
 
 // Describes the routes that are in the table by then, so it comes last.
 void AddSwaggerRoutes(RouteTable& routes);
