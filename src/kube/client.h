@@ -68,7 +68,7 @@ class Client {
 
  private:
   struct Authorized {
-    http::Endpoint endpoint;              // with a plugin's client certificate
+    http::Endpoint endpoint;             // with a plugin's client certificate
     ExecCredentials::Shared credential;  // a plugin's, if there is one
   };
 

@@ -53,10 +53,9 @@ Result<std::unique_ptr<PortForwarder>> PortForwarder::Start(const Context& conte
   std::unique_ptr<PortForwarder> forwarder(
       new PortForwarder(std::move(connection), std::move(stop), port, local));
   for (auto& listener : listeners) {
-    auto acceptor = StartThread(
-        [self = forwarder.get(), listener = std::move(listener)]() mutable {
-          self->Accept(std::move(listener));
-        });
+    auto acceptor = StartThread([self = forwarder.get(), listener = std::move(listener)]() mutable {
+      self->Accept(std::move(listener));
+    });
     if (!acceptor) return Propagate(std::move(acceptor).error());
     std::lock_guard lock(forwarder->mutex_);
     forwarder->acceptors_.push_back(std::move(*acceptor));
@@ -108,9 +107,8 @@ void PortForwarder::Accept(http::Listener listener) {
     if (!socket || ending_) break;
     const uint64_t id = next_request_id_++;
     sockets_.emplace(id, socket->fd());
-    auto carrier = StartThread([this, socket = std::move(*socket), id]() mutable {
-      Carry(std::move(socket), id);
-    });
+    auto carrier = StartThread(
+        [this, socket = std::move(*socket), id]() mutable { Carry(std::move(socket), id); });
     // Without a thread the connection is refused, and the forward goes on.
     if (carrier) {
       carriers_.emplace(id, std::move(*carrier));
@@ -140,7 +138,8 @@ void PortForwarder::Carry(http::Socket socket, uint64_t request_id) {
     finish();
   };
   // The error stream says why the pod's port could not be reached; nothing is sent on it.
-  auto error = connection_->OpenStream({{"streamtype", "error"}, {"port", port}, {"requestid", id}});
+  auto error =
+      connection_->OpenStream({{"streamtype", "error"}, {"port", port}, {"requestid", id}});
   if (!error) return failed(error.error());
   if (auto closed = (*error)->CloseWrite(); !closed) return failed(closed.error());
   auto data = connection_->OpenStream({{"streamtype", "data"}, {"port", port}, {"requestid", id}});

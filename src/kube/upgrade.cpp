@@ -91,8 +91,8 @@ Result<Answer> ReadAnswer(const Context& context, http::RawConnection& connectio
   }
   // A refusal: its body is read by its length, or to the end.
   const auto length = ParseInt(answer.response.headers.Get("Content-Length"));
-  const size_t wanted = length ? std::min<size_t>(std::max<int64_t>(*length, 0), kMostBodyBytes)
-                               : kMostBodyBytes;
+  const size_t wanted =
+      length ? std::min<size_t>(std::max<int64_t>(*length, 0), kMostBodyBytes) : kMostBodyBytes;
   while (rest.size() < wanted && TRY(ReceiveSome(context, connection, rest))) {
   }
   rest.resize(std::min(rest.size(), wanted));

@@ -12,7 +12,8 @@ constexpr std::string_view kForwardKinds[] = {"pods",       "deployments", "stat
 struct PortforwardQueryParams {
   bool table = false;
 
-  static constexpr auto kRecord = Record("PortforwardQueryParams",
+  static constexpr auto kRecord =
+      Record("PortforwardQueryParams",
       Field(&PortforwardQueryParams::table, "Table", "table").Describe("Show data in table"));
 };
 
@@ -30,11 +31,11 @@ Reply StartPortforward(Call& call, std::string_view kind) {
   entry.Info("starts portforward");
 
   auto& forwards = call.services().port_forwards;
-  const auto target = TRY(streams::ResolveTarget(call.context(), client, query.context, kind, ns,
-                                                 name, port),
-                          "cannot start port forward", 500, entry);
-  auto forward = TRY(forwards.Start(call.context(), client, target), "cannot start port forward",
-                     500, entry);
+  const auto target =
+      TRY(streams::ResolveTarget(call.context(), client, query.context, kind, ns, name, port),
+          "cannot start port forward", 500, entry);
+  auto forward =
+      TRY(forwards.Start(call.context(), client, target), "cannot start port forward", 500, entry);
   return Json(forward);
 }
 
@@ -44,8 +45,8 @@ Reply StopPortforward(Call& call) {
   const auto& ns = call.Param("namespace");
   const auto& port = call.Param("port");
   const auto query = TRY(call.Query<QueryParams>());
-  const auto entry = log::With(
-      {{"context", query.context}, {"namespace", ns}, {"name", name}, {"port", port}});
+  const auto entry =
+      log::With({{"context", query.context}, {"namespace", ns}, {"name", name}, {"port", port}});
   if (!IsDesktop(call)) return Refuse("cannot stop port forward in non-desktop mode", 405);
   entry.Info("stops portforward");
   call.services().port_forwards.Stop(streams::ForwardKey(query.context, ns, resource, name, port));
@@ -64,8 +65,8 @@ Reply ReadPortforwards(Call& call) {
 Reply ReadFilteredPortforwards(Call& call) {
   const auto& resource = call.Param("resource");
   if (!IsDesktop(call)) return Refuse("cannot list port forwards in non-desktop mode", 405);
-  auto found = TRY(streams::ForwardsOfKind(call.services().port_forwards, resource),
-                   kCannotRetrieve);
+  auto found =
+      TRY(streams::ForwardsOfKind(call.services().port_forwards, resource), kCannotRetrieve);
   log::Debug("read portforward");
   return Json(found);
 }
@@ -85,8 +86,10 @@ Reply ListPorts(Call& call) {
   const auto& resource = call.Param("resource");
   const auto& name = call.Param("name");
   const auto query = TRY(call.Query<QueryParams>());
-  const auto entry = call.Log(
-      {{"context", query.context}, {"namespace", query.ns}, {"resource", resource}, {"name", name}});
+  const auto entry = call.Log({{"context", query.context},
+                               {"namespace", query.ns},
+                               {"resource", resource},
+                               {"name", name}});
   entry.Info("list ports");
   if (!IsDesktop(call)) return Refuse("cannot list ports in non-desktop mode", 405);
   // Here a cluster that cannot be reached is just another reason why no ports can be listed.
@@ -119,8 +122,9 @@ void AddPortForwardRoutes(RouteTable& routes) {
              {"portforward", "List the port forwards of a kind"});
   routes.Get("/portforward/:namespace/:resource/:name", ReadPortforward,
              {"portforward", "List the port forwards of an object"});
-  routes.Get("/ports/:resource/:name", ListPorts,
-             {"portforward", "List the ports of an object that can be forwarded"})
+  routes
+      .Get("/ports/:resource/:name", ListPorts,
+           {"portforward", "List the ports of an object that can be forwarded"})
       .Cluster();
 }
 

@@ -1,6 +1,7 @@
+#include "services/streams/terminal.h"
+
 #include "api/routes.h"
 #include "http/websocket.h"
-#include "services/streams/terminal.h"
 
 namespace veltrane::api {
 namespace {
@@ -10,7 +11,8 @@ struct ExecQueryParams {
   std::string container;
   std::string shell;
 
-  static constexpr auto kRecord = Record("ExecQueryParams",
+  static constexpr auto kRecord =
+      Record("ExecQueryParams",
       Embed(&ExecQueryParams::common),
       Field(&ExecQueryParams::container, "Container", "container")
           .Describe("The container to run the shell in; empty for the pod's only one"),
@@ -45,8 +47,8 @@ Reply ExecPod(Call& call) {
     return Empty();
   }
   // From here on no failure reaches the browser but as the socket's close.
-  if (const Status started = streams::ExecPod(client, PeerOf(*conn), ns, name, query.container,
-                                              query.shell);
+  if (const Status started =
+          streams::ExecPod(client, PeerOf(*conn), ns, name, query.container, query.shell);
       !started) {
     entry.With({{"error", started.error()}}).Error("error running exec command");
     conn->Shutdown();

@@ -60,8 +60,8 @@ Result<RawConnection> RawConnection::Open(const Context& context, const Endpoint
   curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 1L);
   if (code != CURLE_OK) {
     const std::string cause = code == CURLE_ABORTED_BY_CALLBACK ? "context canceled"
-                              : error_text[0] != 0            ? std::string(error_text.data())
-                                                              : curl_easy_strerror(code);
+                              : error_text[0] != 0              ? std::string(error_text.data())
+                                                                : curl_easy_strerror(code);
     return Fail("Post {}: {}", Quote(endpoint.server.Text()), cause);
   }
   if (curl_easy_getinfo(easy, CURLINFO_ACTIVESOCKET, &handle->socket) != CURLE_OK ||

@@ -53,11 +53,9 @@ Result<std::shared_ptr<Connection>> Connection::Open(const Context& context, con
   if (!wake) return FailSystem("eventfd", errno);
   std::shared_ptr<Connection> connection(
       new Connection(std::move(upgraded.protocol), std::move(ended), std::move(wake)));
-  connection->thread_ =
-      TRY(StartThread([self = connection.get(), raw = std::move(upgraded.connection),
-                       early = std::move(upgraded.early)]() mutable {
-        self->Run(std::move(raw), std::move(early));
-      }));
+  connection->thread_ = TRY(StartThread(
+      [self = connection.get(), raw = std::move(upgraded.connection),
+       early = std::move(upgraded.early)]() mutable { self->Run(std::move(raw), early); }));
   return connection;
 }
 
@@ -132,7 +130,7 @@ void Connection::Drained(StreamState& stream) {
   }
 }
 
-void Connection::Run(http::RawConnection connection, std::string early) {
+void Connection::Run(http::RawConnection connection, const std::string& early) {
   reader_.Feed(early);
   auto status = HandleFrames();
   if (status) status = Exchange(connection);
@@ -186,10 +184,10 @@ Status Connection::Exchange(http::RawConnection& connection) {
       reading = full_streams_ == 0;
     }
 
-    const short events = static_cast<short>((reading ? POLLIN : 0) |
-                                            (out_sent_ < out_.size() ? POLLOUT : 0));
-    std::array<pollfd, 2> waits{{{.fd = connection.socket(), .events = events},
-                                 {.fd = wake_.get(), .events = POLLIN}}};
+    const short events =
+        static_cast<short>((reading ? POLLIN : 0) | (out_sent_ < out_.size() ? POLLOUT : 0));
+    std::array<pollfd, 2> waits{
+        {{.fd = connection.socket(), .events = events}, {.fd = wake_.get(), .events = POLLIN}}};
     const auto now = Clock::now();
     const auto timeout =
         std::chrono::duration_cast<std::chrono::milliseconds>(next_ping - now).count();

@@ -55,7 +55,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
   Connection(std::string protocol, Cancellation ended, Descriptor wake);
 
   // The connection's thread: everything below, up to Wake, runs on it alone.
-  void Run(http::RawConnection connection, std::string early);
+  void Run(http::RawConnection connection, const std::string& early);
   Status Exchange(http::RawConnection& connection);
   // False at the end of the connection.
   Result<bool> Receive(http::RawConnection& connection);

@@ -8,7 +8,9 @@ constexpr size_t kHeadBytes = 8;
 constexpr uint32_t kStreamIdMask = 0x7fffffff;
 
 uint32_t Word(std::string_view bytes, size_t at) {
-  const auto byte = [&](size_t i) { return static_cast<uint32_t>(static_cast<uint8_t>(bytes[at + i])); };
+  const auto byte = [&](size_t i) {
+    return static_cast<uint32_t>(static_cast<uint8_t>(bytes[at + i]));
+  };
   return (byte(0) << 24) | (byte(1) << 16) | (byte(2) << 8) | byte(3);
 }
 

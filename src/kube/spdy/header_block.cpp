@@ -165,9 +165,9 @@ struct HeaderCompressor::State {
 };
 
 HeaderCompressor::HeaderCompressor() : state_(std::make_unique<State>()) {
-  state_->ready = deflateInit(&state_->zlib, Z_DEFAULT_COMPRESSION) == Z_OK &&
-                  deflateSetDictionary(&state_->zlib, kDictionary.data(), kDictionary.size()) ==
-                      Z_OK;
+  state_->ready =
+      deflateInit(&state_->zlib, Z_DEFAULT_COMPRESSION) == Z_OK &&
+      deflateSetDictionary(&state_->zlib, kDictionary.data(), kDictionary.size()) == Z_OK;
 }
 
 HeaderCompressor::~HeaderCompressor() { deflateEnd(&state_->zlib); }

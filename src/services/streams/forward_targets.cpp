@@ -40,9 +40,8 @@ Result<ForwardTarget> ServiceTarget(const Context& context, const kube::Client& 
   if (port == ports.end()) return Fail("The service port name was not found");
   // Without a target port the service port itself is meant, as the API server fills it in.
   const JsonView target_port = (*port)["targetPort"];
-  target.container_port =
-      target_port.Exists() ? TRY(PodPortOfTargetPort(target_port, pod))
-                           : static_cast<uint16_t>(service_port);
+  target.container_port = target_port.Exists() ? TRY(PodPortOfTargetPort(target_port, pod))
+                                               : static_cast<uint16_t>(service_port);
   target.pod = pod["metadata"]["name"].Text();
   target.service_port = service_port;
   return target;
@@ -133,7 +132,8 @@ Result<ForwardTarget> ResolveTarget(const Context& context, const kube::Client& 
     target.pod = target.name;
     return target;
   }
-  if (kind == "services") return ServiceTarget(context, client, std::move(target), port);
+  if (kind == "services")
+    return ServiceTarget(context, client, std::move(target), static_cast<int32_t>(port));
   for (const auto& workload : kWorkloads) {
     if (workload.kind == kind) {
       target.pod = TRY(FirstPodOf(context, client, workload.resource, ns, name));

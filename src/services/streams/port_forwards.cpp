@@ -10,8 +10,8 @@ std::string ForwardKey(std::string_view context, std::string_view ns, std::strin
 }
 
 std::string ForwardKey(const Portforward& forward) {
-  const std::string port = forward.service_port ? fmt::format("{}", *forward.service_port)
-                                                : forward.container_port;
+  const std::string port =
+      forward.service_port ? fmt::format("{}", *forward.service_port) : forward.container_port;
   return ForwardKey(forward.context, forward.ns, forward.kind, forward.name, port);
 }
 
@@ -57,8 +57,8 @@ Result<Portforward> PortForwards::Start(const Context& context, const kube::Clie
     }
   }
 
-  auto forwarder = TRY(kube::PortForwarder::Start(context, client, target.ns, target.pod,
-                                                  target.container_port));
+  auto forwarder = TRY(
+      kube::PortForwarder::Start(context, client, target.ns, target.pod, target.container_port));
   forward.local_port = forwarder->local_port();
 
   std::unique_ptr<kube::PortForwarder> raced;

@@ -25,8 +25,7 @@ struct Portforward {
   std::string pod_name;
   std::optional<int32_t> service_port;  // for "services" alone
 
-  static constexpr auto kRecord =
-      Record("Portforward",
+  static constexpr auto kRecord = Record("Portforward",
       Field(&Portforward::id, "ID", "id"),
       Field(&Portforward::container_port, "ContainerPort", "containerPort").OmitEmpty(),
       Field(&Portforward::context, "Context", "context").OmitEmpty(),

@@ -112,10 +112,10 @@ kube::Table ForwardsTable(const std::vector<Portforward>& forwards) {
   for (const Portforward& forward : forwards) {
     json::value service_port = nullptr;
     if (forward.service_port) service_port = *forward.service_port;
-    table.AddRow({Text(forward.name), Text(forward.context), Text(forward.ns),
-                  Text(forward.container_port), forward.local_port, Text(forward.pod_name),
-                  Text(forward.kind), service_port},
-                 kube::PartialObjectMetadata(forward.name, forward.ns));
+    table.AddRow(
+        {Text(forward.name), Text(forward.context), Text(forward.ns), Text(forward.container_port),
+         forward.local_port, Text(forward.pod_name), Text(forward.kind), service_port},
+        kube::PartialObjectMetadata(forward.name, forward.ns));
   }
   return table;
 }
@@ -125,9 +125,8 @@ Result<std::vector<Portforward>> ForwardsOfKind(const PortForwards& forwards,
   return Matching(forwards, [&](const Portforward& f) { return f.kind == kind; });
 }
 
-Result<std::vector<Portforward>> ForwardsOfObject(const PortForwards& forwards,
-                                                  std::string_view ns, std::string_view kind,
-                                                  std::string_view name) {
+Result<std::vector<Portforward>> ForwardsOfObject(const PortForwards& forwards, std::string_view ns,
+                                                  std::string_view kind, std::string_view name) {
   return Matching(forwards, [&](const Portforward& f) {
     return f.ns == ns && f.kind == kind && f.name == name;
   });
@@ -151,11 +150,11 @@ Result<kube::Table> ListPorts(const Context& context, const kube::Client& client
       const std::string_view port_name = port["name"].TextView();
       json::value app_protocol = nullptr;
       if (port["appProtocol"].IsText()) app_protocol = Text(port["appProtocol"].TextView());
-      table.AddRow({number, target.IsText() ? Text(target.TextView()) : json::value(target.Int()),
-                    Text(port_name.empty() ? "<none>" : port_name),
-                    Text(port["protocol"].TextView()), local_port(number),
-                    port["nodePort"].Int(), app_protocol},
-                   kube::PartialObjectMetadata(fmt::format("{}", number), ns));
+      table.AddRow(
+          {number, target.IsText() ? Text(target.TextView()) : json::value(target.Int()),
+           Text(port_name.empty() ? "<none>" : port_name), Text(port["protocol"].TextView()),
+           local_port(number), port["nodePort"].Int(), app_protocol},
+          kube::PartialObjectMetadata(fmt::format("{}", number), ns));
     }
     return table;
   }
@@ -170,8 +169,7 @@ Result<kube::Table> ListPorts(const Context& context, const kube::Client& client
       for (const JsonView port : container["ports"].Items()) {
         const int64_t number = port["containerPort"].Int();
         table.AddRow({number, Text(port["name"].TextView()), Text(port["protocol"].TextView()),
-                      local_port(number), Text(port["hostIP"].TextView()),
-                      port["hostPort"].Int()},
+                      local_port(number), Text(port["hostIP"].TextView()), port["hostPort"].Int()},
                      kube::PartialObjectMetadata(fmt::format("{}", number), ns));
       }
     }

@@ -14,9 +14,8 @@ kube::Table ForwardsTable(const std::vector<Portforward>& forwards);
 // found" when there are none.
 Result<std::vector<Portforward>> ForwardsOfKind(const PortForwards& forwards,
                                                 std::string_view kind);
-Result<std::vector<Portforward>> ForwardsOfObject(const PortForwards& forwards,
-                                                  std::string_view ns, std::string_view kind,
-                                                  std::string_view name);
+Result<std::vector<Portforward>> ForwardsOfObject(const PortForwards& forwards, std::string_view ns,
+                                                  std::string_view kind, std::string_view name);
 
 // The ports of a pod's containers, of a workload's pod template, or of a service, each with the
 // local port of the forward that runs for it in this context, or 0. Any other kind has no rows.

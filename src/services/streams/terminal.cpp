@@ -57,12 +57,12 @@ void RunTerminal(const kube::Client& client, const TerminalPeer& peer, const std
 
 Status ExecPod(const kube::Client& client, TerminalPeer peer, std::string ns, std::string pod,
                std::string container, std::string shell) {
-  auto terminal = TRY(StartThread([client, peer = std::move(peer), ns = std::move(ns),
-                                   pod = std::move(pod), container = std::move(container),
-                                   shell = std::move(shell)] {
-    RunTerminal(client, peer, ns, pod, container, shell);
-    peer.close();
-  }));
+  auto terminal =
+      TRY(StartThread([client, peer = std::move(peer), ns = std::move(ns), pod = std::move(pod),
+                       container = std::move(container), shell = std::move(shell)] {
+        RunTerminal(client, peer, ns, pod, container, shell);
+        peer.close();
+      }));
   // The terminal outlives the request, and owns all that it uses.
   terminal.detach();
   return {};

@@ -20,10 +20,16 @@ std::vector<Frame> ReadAll(FrameReader& reader) {
 TEST(SpdyFrame, ControlFramesHaveTheirWireForm) {
   EXPECT_EQ(Hex(PingFrame(7)), "800300060000000400000007");
   EXPECT_EQ(Hex(RstStreamFrame(3, kCancel)), "80030003000000080000000300000005");
-  EXPECT_EQ(Hex(GoAwayFrame(0)), "800300070000000800000000" "00000000");
+  EXPECT_EQ(Hex(GoAwayFrame(0)),
+            "800300070000000800000000"
+            "00000000");
   EXPECT_EQ(Hex(WindowUpdateFrame(1, 65536)), "80030009000000080000000100010000");
-  EXPECT_EQ(Hex(SynStreamFrame(1, "ab", true)), "800300010100000c00000001000000000000" "6162");
-  EXPECT_EQ(Hex(DataFrame(5, "xyz", true)), "0000000501000003" "78797a");
+  EXPECT_EQ(Hex(SynStreamFrame(1, "ab", true)),
+            "800300010100000c00000001000000000000"
+            "6162");
+  EXPECT_EQ(Hex(DataFrame(5, "xyz", true)),
+            "0000000501000003"
+            "78797a");
 }
 
 TEST(SpdyFrame, IsReadWhateverPiecesItArrivesIn) {
@@ -67,7 +73,8 @@ TEST(SpdyFrame, RefusesWhatIsNoSpdy3FrameOrTooLarge) {
     EXPECT_EQ(ErrorOf(reader.Next()), error);
   }
   // A short payload is refused when it is looked into, not when it is cut out.
-  EXPECT_EQ(ErrorOf(ReadStreamCode("\0\0\0\1")), "malformed SPDY RST_STREAM or WINDOW_UPDATE frame");
+  EXPECT_EQ(ErrorOf(ReadStreamCode("\0\0\0\1")),
+            "malformed SPDY RST_STREAM or WINDOW_UPDATE frame");
   EXPECT_EQ(ErrorOf(ReadSynStream("abc")), "malformed SPDY SYN_STREAM frame");
 }
 
