@@ -141,9 +141,10 @@ void PortForwarder::Carry(http::Socket socket, uint64_t request_id) {
   auto error =
       connection_->OpenStream({{"streamtype", "error"}, {"port", port}, {"requestid", id}});
   if (!error) return failed(error.error());
-  if (auto closed = (*error)->CloseWrite(); !closed) return failed(closed.error());
   auto data = connection_->OpenStream({{"streamtype", "data"}, {"port", port}, {"requestid", id}});
   if (!data) return failed(data.error());
+  // Both are opened before either reply is waited for, which spares a round trip.
+  if (auto closed = (*error)->CloseWrite(); !closed) return failed(closed.error());
   spdy::Stream& in = **data;
 
   auto upstream = StartThread([&] {

@@ -16,6 +16,8 @@ from .wire import Refusal
 
 EXEC_PROTOCOLS = ("v4.channel.k8s.io", "v3.channel.k8s.io", "v2.channel.k8s.io", "channel.k8s.io")
 FORWARD_PROTOCOLS = ("portforward.k8s.io",)
+# How long one way of a forwarded connection may go on after the other has ended.
+PAIR_GRACE = 1.0
 
 
 def _running_pod(call):
@@ -80,10 +82,20 @@ async def _forward(call, pair):
         while await stream.read():
             pass
         return
+    pumps = [asyncio.ensure_future(_pump_to_stream(reader, stream)),
+             asyncio.ensure_future(_pump_from_stream(stream, writer))]
     try:
-        await asyncio.gather(_pump_to_stream(reader, stream), _pump_from_stream(stream, writer))
+        # Once one way has ended the other is given a moment, as the real server does, and then the
+        # pair ends: the error stream's FIN tells the client so.
+        _, waiting = await asyncio.wait(pumps, return_when=asyncio.FIRST_COMPLETED)
+        if waiting:
+            await asyncio.wait(waiting, timeout=PAIR_GRACE)
     finally:
+        for pump in pumps:
+            pump.cancel()
+        await asyncio.gather(*pumps, return_exceptions=True)
         writer.close()
+        stream.close()
         error.close()
 
 
