@@ -3,14 +3,18 @@
 import contextlib
 import hashlib
 import os
+import re
 import socket
+import subprocess
 import threading
 import time
 
 import pytest
+import yaml
 
 from cluster.objects import obj, pod, workload
-from harness import Server, eventually
+from harness import eventually
+from harness.server import TOOLS
 
 # Big enough to show that nothing is kept whole in memory; VELTRANE_FORWARD_MB makes it larger.
 TRANSFER_MB = int(os.environ.get("VELTRANE_FORWARD_MB", "500"))
@@ -427,3 +431,19 @@ def test_threads_and_descriptors_come_back(server, cluster, pod_port):
         server.delete(f"/api/portforward/default/pods/web/{forward['containerPort']}")
     server.delete(f"/api/portforward/default/pods/gone/{closed_port}")
     eventually(lambda: (server.threads, server.descriptors) <= before, "threads and descriptors being back")
+
+
+def test_the_real_kubectl_forwards_through_the_test_cluster(cluster, pod_port, tmp_path):
+    cluster.add(pod("web"))
+    config = tmp_path / "config"
+    config.write_text(yaml.safe_dump(cluster.kubeconfig()))
+    env = {**os.environ, "KUBECONFIG": str(config), "KUBECTL_PORT_FORWARD_WEBSOCKETS": "false"}
+    kubectl = subprocess.Popen([str(TOOLS / "kubectl"), "port-forward", "pod/web", f":{pod_port()}"], env=env,
+                               stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+    try:
+        local_port = int(re.search(r"127\.0\.0\.1:(\d+)", kubectl.stdout.readline())[1])
+        for n in range(3):
+            assert exchange({"localPort": local_port}, b"ping %d" % n) == b"ping %d" % n
+    finally:
+        kubectl.terminate()
+        kubectl.wait()
