@@ -335,11 +335,6 @@ Stream::~Stream() { Reset(); }
 
 uint32_t Stream::id() const { return state_->id; }
 
-bool Stream::reset_by_peer() const {
-  std::lock_guard lock(connection_->mutex_);
-  return state_->reset_by_peer;
-}
-
 Status Stream::WaitForReply(std::unique_lock<std::mutex>& lock) {
   Connection::StreamState& state = *state_;
   state.changed.wait(lock, [&] {

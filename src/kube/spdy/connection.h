@@ -114,9 +114,6 @@ class Stream {
   // what came before it is read first.
   std::string Read();
 
-  // Whether the peer reset the stream rather than ending it with FIN.
-  bool reset_by_peer() const;
-
   // Resets the stream, so that what still arrives for it is dropped, and ends reading.
   void Reset();
 
