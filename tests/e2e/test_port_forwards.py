@@ -13,7 +13,7 @@ import pytest
 import yaml
 
 from cluster.objects import obj, pod, workload
-from harness import eventually
+from harness import PRESET, eventually
 from harness.server import TOOLS
 
 # Big enough to show that nothing is kept whole in memory; VELTRANE_FORWARD_MB makes it larger.
@@ -87,6 +87,16 @@ def pod_port():
     yield make
     for port in ports:
         port.close()
+
+
+@pytest.fixture
+def lean_server(cluster, start):
+    """A server whose memory can be measured: the address sanitizer keeps nothing that is freed."""
+    return start(kubeconfig=cluster.kubeconfig(), env={"ASAN_OPTIONS": "quarantine_size_mb=0"})
+
+
+# The thread sanitizer shadows every byte with more.
+MOST_RESIDENT_MB = 200 * (4 if PRESET == "tsan" else 1)
 
 
 def start_forward(server, kind, name, port, namespace="default"):
@@ -167,7 +177,8 @@ def test_a_hundred_connections_at_once(server, cluster, pod_port):
     assert all(results)
 
 
-def test_large_transfers_both_ways_at_once_byte_for_byte(server, cluster, pod_port):
+def test_large_transfers_both_ways_at_once_byte_for_byte(lean_server, cluster, pod_port):
+    server = lean_server
     size = TRANSFER_MB << 20
     uploaded = {}
 
@@ -197,10 +208,11 @@ def test_large_transfers_both_ways_at_once_byte_for_byte(server, cluster, pod_po
     reader.join()
     assert downloaded["got"] == expected(size)
     assert eventually(lambda: uploaded.get("got")) == expected(size)
-    assert server.resident_mb < 200
+    assert server.resident_mb < MOST_RESIDENT_MB
 
 
-def test_a_slow_reader_holds_back_the_sender(server, cluster, pod_port):
+def test_a_slow_reader_holds_back_the_sender(lean_server, cluster, pod_port):
+    server = lean_server
     progress = {"sent": 0, "since": None}  # since when the pod's side has waited to send
 
     def flood(connection):
@@ -218,7 +230,7 @@ def test_a_slow_reader_holds_back_the_sender(server, cluster, pod_port):
         # Nobody reads: the buffers on the way fill, and then the pod's side has to wait.
         eventually(lambda: (since := progress["since"]) and time.monotonic() - since > 1, "the sender waiting")
         assert progress["sent"] < 64 << 20
-        assert server.resident_mb < 200
+        assert server.resident_mb < MOST_RESIDENT_MB
         server.get("/healthz").ok()
 
 
