@@ -134,6 +134,8 @@ def test_a_pod_forward_carries_connections_and_is_listed(server, cluster, pod_po
     port = pod_port()
     cluster.add(pod("web"))
     assert server.get("/api/portforward").ok() == []
+    empty = server.get("/api/portforward", table=True).ok()
+    assert (len(empty["columnDefinitions"]), empty["rows"]) == (8, None)
 
     forward = start_forward(server, "pods", "web", port)
     assert list(forward) == ["id", "containerPort", "context", "kind", "localPort", "name", "namespace", "podname"]
