@@ -186,8 +186,10 @@ Status Connection::Exchange(http::RawConnection& connection) {
 
     const short events =
         static_cast<short>((reading ? POLLIN : 0) | (out_sent_ < out_.size() ? POLLOUT : 0));
-    std::array<pollfd, 2> waits{
-        {{.fd = connection.socket(), .events = events}, {.fd = wake_.get(), .events = POLLIN}}};
+    // While nothing is to be read or sent the socket is left alone, or its hang-up would spin
+    // this loop before what it still holds has been read.
+    std::array<pollfd, 2> waits{{{.fd = events != 0 ? connection.socket() : -1, .events = events},
+                                 {.fd = wake_.get(), .events = POLLIN}}};
     const auto now = Clock::now();
     const auto timeout =
         std::chrono::duration_cast<std::chrono::milliseconds>(next_ping - now).count();
@@ -198,9 +200,6 @@ Status Connection::Exchange(http::RawConnection& connection) {
     if (waits[1].revents != 0) {
       eventfd_t ignored = 0;
       eventfd_read(wake_.get(), &ignored);
-    }
-    if (!reading && (waits[0].revents & (POLLERR | POLLHUP)) != 0) {
-      return Fail("lost the SPDY connection");
     }
     if (Clock::now() >= next_ping) {
       std::lock_guard lock(mutex_);
