@@ -31,6 +31,8 @@ RouteTable SetupRouter() {
   AddOperatorRoutes(routes);
 
   AddMetricsRoutes(routes);
+  AddPortForwardRoutes(routes);
+  AddTerminalRoutes(routes);
 
   AddReleaseRoutes(routes);
   AddChartRoutes(routes);

@@ -35,6 +35,8 @@ void AddAddonRoutes(RouteTable& routes);
 void AddOperatorRoutes(RouteTable& routes);
 
 void AddMetricsRoutes(RouteTable& routes);
+void AddPortForwardRoutes(RouteTable& routes);
+void AddTerminalRoutes(RouteTable& routes);
 
 void AddReleaseRoutes(RouteTable& routes);
 void AddChartRoutes(RouteTable& routes);

@@ -1,5 +1,7 @@
 #include "base/utf8.h"
 
+#include <utility>
+
 namespace veltrane {
 
 Utf8Sequence FirstSequence(std::string_view text) {
@@ -29,6 +31,33 @@ void AppendUtf8(std::string& text, char32_t code_point) {
     text += static_cast<char>((0xFF80U >> rest) | (code_point >> (6 * rest)));
     while (rest-- > 0) text += static_cast<char>(0x80 | ((code_point >> (6 * rest)) & 0x3F));
   }
+}
+
+std::string Utf8Pieces::Next(std::string_view chunk) {
+  std::string bytes = std::exchange(held_, {});
+  bytes.append(chunk);
+  std::string text;
+  text.reserve(bytes.size());
+  std::string_view rest = bytes;
+  while (!rest.empty()) {
+    const Utf8Sequence sequence = FirstSequence(rest);
+    if (sequence.kind == Utf8Sequence::kCutShort) {
+      held_.assign(rest);
+      break;
+    }
+    if (sequence.kind == Utf8Sequence::kInvalid) {
+      text.append(kReplacementCharacter);
+    } else {
+      text.append(rest.substr(0, sequence.length));
+    }
+    rest.remove_prefix(sequence.length);
+  }
+  return text;
+}
+
+std::string Utf8Pieces::Finish() {
+  if (std::exchange(held_, {}).empty()) return {};
+  return std::string(kReplacementCharacter);
 }
 
 }  // namespace veltrane

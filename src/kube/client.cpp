@@ -54,24 +54,30 @@ Result<Client> Client::Create(Transport& transport, Config config) {
   return Client(transport, std::move(config));
 }
 
-Result<http::ResponseStream> Client::Attempt(const Context& context, const Request& request) const {
-  auto outgoing = TRY(request.Build());
-  outgoing.accept_gzip = config_->accept_gzip;
+Result<Client::Authorized> Client::Authorize(const Context& context,
+                                             http::ClientRequest& outgoing) const {
   AddImpersonation(outgoing.headers, config_->impersonation);
   if (!config_->exec) {
     if (!config_->authorization.empty())
       outgoing.headers.Add("Authorization", config_->authorization);
-    return transport_->http_.Open(context, config_->endpoint, std::move(outgoing));
+    return Authorized{config_->endpoint, nullptr};
   }
-
-  const auto credential = TRY(transport_->exec_credentials_.Get(context, *config_));
+  auto credential = TRY(transport_->exec_credentials_.Get(context, *config_));
   if (!credential->token.empty())
     outgoing.headers.Add("Authorization", "Bearer " + credential->token);
-  http::Endpoint endpoint = config_->endpoint;
-  endpoint.tls.certificate = credential->certificate;
-  endpoint.tls.key = credential->key;
-  auto answer = TRY(transport_->http_.Open(context, endpoint, std::move(outgoing)));
-  if (answer.status() == 401) transport_->exec_credentials_.Reject(*config_, credential);
+  Authorized authorized{config_->endpoint, credential};
+  authorized.endpoint.tls.certificate = credential->certificate;
+  authorized.endpoint.tls.key = credential->key;
+  return authorized;
+}
+
+Result<http::ResponseStream> Client::Attempt(const Context& context, const Request& request) const {
+  auto outgoing = TRY(request.Build());
+  outgoing.accept_gzip = config_->accept_gzip;
+  const auto authorized = TRY(Authorize(context, outgoing));
+  auto answer = TRY(transport_->http_.Open(context, authorized.endpoint, std::move(outgoing)));
+  if (answer.status() == 401 && authorized.credential)
+    transport_->exec_credentials_.Reject(*config_, authorized.credential);
   return answer;
 }
 

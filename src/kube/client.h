@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/raw_json.h"
+#include "http/client/raw_connection.h"
 #include "kube/auth/exec_credentials.h"
 #include "kube/config/config.h"
 #include "kube/request.h"
@@ -25,6 +26,13 @@ class Transport {
   ExecCredentials exec_credentials_;
   std::mutex mutex_;
   std::vector<http::TlsSettings> checked_;
+};
+
+// A connection that an answer 101 has handed over to another protocol.
+struct Upgraded {
+  http::RawConnection connection;
+  std::string protocol;  // the answer's X-Stream-Protocol-Version
+  std::string early;     // bytes of the new protocol that came behind the answer's head
 };
 
 // One cluster as one user. Cheap to make and to copy; threads may share one.
@@ -53,7 +61,20 @@ class Client {
   // Like Relay, without "kind" and "apiVersion", as Kubernetes' typed clients give objects.
   Result<RawJson> RelayTyped(const Context& context, const Request& request) const;
 
+  // Sends the request on a connection of its own, asking to upgrade it to `upgrade` and offering
+  // `protocols` as X-Stream-Protocol-Version. Fails on any answer but 101, with the refusal's text.
+  Result<Upgraded> Upgrade(const Context& context, const Request& request, std::string_view upgrade,
+                           std::span<const std::string_view> protocols) const;
+
  private:
+  struct Authorized {
+    http::Endpoint endpoint;             // with a plugin's client certificate
+    ExecCredentials::Shared credential;  // a plugin's, if there is one
+  };
+
+  // Adds the credentials and the impersonation to `outgoing`, and tells where to send it.
+  Result<Authorized> Authorize(const Context& context, http::ClientRequest& outgoing) const;
+
   Client(Transport& transport, Config config)
       : transport_(&transport), config_(std::make_shared<const Config>(std::move(config))) {}
 

@@ -106,6 +106,11 @@ Request&& Request::Parameter(std::string_view key, std::string_view value) && {
   return std::move(*this);
 }
 
+Request&& Request::Parameters(std::string_view key, const std::vector<std::string>& values) && {
+  for (const auto& value : values) query_.Add(key, value);
+  return std::move(*this);
+}
+
 Request&& Request::Header(std::string_view name, std::string_view value) && {
   request_.headers.Add(name, value);
   return std::move(*this);

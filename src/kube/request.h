@@ -44,6 +44,8 @@ class Request {
   Request&& Subresource(std::string_view segment) &&;
   // Adds a query parameter, unless `value` is empty.
   Request&& Parameter(std::string_view key, std::string_view value) &&;
+  // Adds the key once for each value, empty ones included.
+  Request&& Parameters(std::string_view key, const std::vector<std::string>& values) &&;
   Request&& Header(std::string_view name, std::string_view value) &&;
   // Replaces the media types asked for, which are "application/json, */*".
   Request&& Accept(std::string_view types) &&;

@@ -5,6 +5,7 @@
 #include "services/cluster/connector.h"
 #include "services/settings/preferences.h"
 #include "services/settings/users.h"
+#include "services/streams/port_forwards.h"
 
 namespace veltrane {
 
@@ -17,6 +18,7 @@ struct Services {
   settings::UserStore users{settings};
   cluster::Connector connector{settings, preferences};
   cluster::Catalog catalog;
+  streams::PortForwards port_forwards;
 };
 
 }  // namespace veltrane

@@ -39,6 +39,7 @@ class Cluster:
         self.credentials = {f"Bearer {self.TOKEN}": "admin"}
         self.requests = []
         self.connections_made = 0
+        self.spdy_sessions = []  # of exec and port forwards, for tests to look into
         self._tls = tls
         self._connections = {}  # task -> writer
         self._interceptions = []

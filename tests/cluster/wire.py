@@ -4,7 +4,7 @@ import asyncio
 import gzip
 import json
 from dataclasses import dataclass, field
-from urllib.parse import parse_qsl, unquote
+from urllib.parse import parse_qs, parse_qsl, unquote
 
 
 class Refusal(Exception):
@@ -49,6 +49,11 @@ class Request:
     @property
     def query(self):
         return dict(parse_qsl(self.target.partition("?")[2], keep_blank_values=True))
+
+    @property
+    def query_values(self):
+        """Every value of each key, in order."""
+        return parse_qs(self.target.partition("?")[2], keep_blank_values=True)
 
     @property
     def json(self):

@@ -27,7 +27,8 @@ USER, GROUPS = "X-Pomerium-Authenticated-User-Email", "X-Pomerium-Authenticated-
 # What these answer is defined even without a cluster: null counts, "none", "absent", or the server's own
 # list of forwards.
 DEFINED_WITHOUT_A_CLUSTER = re.compile(
-    r"GET /api/(dashboard|.*/backlink|addons.*|operators/.*/status|.*portforward.*)|PUT /api/addons/metrics-server")
+    r"GET /api/(dashboard|.*/backlink|addons.*|operators/.*/status|.*portforward.*)|PUT /api/addons/metrics-server"
+    r"|DELETE /api/portforward/.*")
 
 KINDS = ["pods", "deployments", "statefulsets", "jobs", "cronjobs", "services", "nodes", "ingresses", "rolebindings",
          "clusterrolebindings", "serviceaccounts", "persistentvolumes", "persistentvolumeclaims", "applications"]

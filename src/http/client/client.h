@@ -15,6 +15,9 @@ namespace veltrane::http {
 class Client;
 class Session;
 
+// Ours. An API server indents its JSON for the agents that it takes for people.
+inline constexpr const char* kUserAgent = "veltrane-backend/1.0.0";
+
 // Everything that belongs to one request and to no other, credentials in headers included.
 struct ClientRequest {
   std::string method = "GET";

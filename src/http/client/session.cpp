@@ -5,26 +5,16 @@
 
 #include <openssl/ssl.h>
 
-#include "base/environment.h"
 #include "base/text.h"
+#include "http/client/connection_settings.h"
 
 namespace veltrane::http {
 namespace {
 
-constexpr long kConnectSeconds = 30;
-constexpr long kKeepAliveSeconds = 30;
 constexpr long kMostRedirects = 10;
 // A whole TLS record; much less where a thousand requests may be open, and quiet, at once.
 constexpr long kReceiveBufferBytes = 16 * 1024;
 constexpr long kLongLivedReceiveBufferBytes = 1500;
-
-// An API server indents its JSON for the agents that it takes for people.
-constexpr const char* kUserAgent = "veltrane-backend/1.0.0";
-
-void SetBlob(CURL* easy, CURLoption option, const std::string& bytes) {
-  curl_blob blob{const_cast<char*>(bytes.data()), bytes.size(), CURL_BLOB_NOCOPY};
-  if (!bytes.empty()) curl_easy_setopt(easy, option, &blob);
-}
 
 // Small, since every open watch holds one, but never smaller than the request's head: over TLS
 // libcurl 7.88 stops sending a head that fills its buffer twice, and waits for ever.
@@ -35,17 +25,6 @@ long SendBufferBytes(const ClientRequest& request) {
 }
 
 bool IsControl(unsigned char c) { return (c < 0x20 && c != '\t') || c == 0x7f; }
-
-// The server as libcurl is to see it. It takes the name to ask for and to verify from the URL, so
-// a server name goes there, and the connection is diverted to the real host.
-Url Nominal(const Endpoint& endpoint) {
-  Url url = endpoint.server;
-  const std::string& name = endpoint.tls.server_name;
-  if (url.scheme == "https" && !name.empty()) {
-    url.host = name.contains(':') ? "[" + name + "]" : EscapeQueryText(name);
-  }
-  return url;
-}
 
 }  // namespace
 
@@ -79,42 +58,10 @@ void Session::ApplyEndpoint() {
   curl_easy_setopt(easy_, CURLOPT_WRITEDATA, this);
   curl_easy_setopt(easy_, CURLOPT_ERRORBUFFER, error_text_.data());
 
-  curl_easy_setopt(easy_, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(easy_, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(easy_, CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_1_1);
   curl_easy_setopt(easy_, CURLOPT_PATH_AS_IS, 1L);
   curl_easy_setopt(easy_, CURLOPT_USERAGENT, kUserAgent);
   curl_easy_setopt(easy_, CURLOPT_MAXREDIRS, kMostRedirects);
-  curl_easy_setopt(easy_, CURLOPT_CONNECTTIMEOUT, kConnectSeconds);
-  curl_easy_setopt(easy_, CURLOPT_TCP_KEEPALIVE, 1L);
-  curl_easy_setopt(easy_, CURLOPT_TCP_KEEPIDLE, kKeepAliveSeconds);
-  curl_easy_setopt(easy_, CURLOPT_TCP_KEEPINTVL, kKeepAliveSeconds);
-
-  // Empty texts keep libcurl from looking at the real environment.
-  curl_easy_setopt(easy_, CURLOPT_PROXY, endpoint_.proxy.c_str());
-  curl_easy_setopt(easy_, CURLOPT_NOPROXY, "");
-  curl_easy_setopt(easy_, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
-
-  const TlsSettings& tls = endpoint_.tls;
-  curl_easy_setopt(easy_, CURLOPT_SSL_VERIFYPEER, tls.insecure ? 0L : 1L);
-  curl_easy_setopt(easy_, CURLOPT_SSL_VERIFYHOST, tls.insecure ? 0L : 2L);
-  // A handle seldom connects twice, so tickets for resuming would only take room.
-  curl_easy_setopt(easy_, CURLOPT_SSL_SESSIONID_CACHE, 0L);
-  if (!tls.authorities.empty() || tls.insecure) {
-    curl_easy_setopt(easy_, CURLOPT_CAINFO, nullptr);
-    curl_easy_setopt(easy_, CURLOPT_CAPATH, nullptr);
-  } else if (const std::string roots = env::Get("SSL_CERT_FILE"); !roots.empty()) {
-    curl_easy_setopt(easy_, CURLOPT_CAINFO, roots.c_str());
-  }
-  SetBlob(easy_, CURLOPT_CAINFO_BLOB, tls.authorities);
-  SetBlob(easy_, CURLOPT_SSLCERT_BLOB, tls.certificate);
-  SetBlob(easy_, CURLOPT_SSLKEY_BLOB, tls.key);
-  if (!tls.server_name.empty()) {
-    const Url& server = endpoint_.server;
-    const std::string diversion = fmt::format("::{}:{}", server.host, server.EffectivePort());
-    connect_to_ = curl_slist_append(nullptr, diversion.c_str());
-    curl_easy_setopt(easy_, CURLOPT_CONNECT_TO, connect_to_);
-  }
+  ApplyConnectionSettings(easy_, endpoint_, connect_to_);
 }
 
 Status Session::ApplyHeaders(const HeaderList& headers) {

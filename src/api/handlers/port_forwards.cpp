@@ -1,0 +1,131 @@
+#include "api/routes.h"
+#include "services/streams/forward_targets.h"
+#include "services/streams/port_tables.h"
+
+namespace veltrane::api {
+namespace {
+
+constexpr std::string_view kCannotRetrieve = "cannot retrieve port forward";
+constexpr std::string_view kForwardKinds[] = {"pods",       "deployments", "statefulsets",
+                                              "daemonsets", "jobs",        "services"};
+
+struct PortforwardQueryParams {
+  bool table = false;
+
+  static constexpr auto kRecord =
+      Record("PortforwardQueryParams",
+      Field(&PortforwardQueryParams::table, "Table", "table").Describe("Show data in table"));
+};
+
+bool IsDesktop(Call& call) { return call.services().settings.desktop; }
+
+Reply StartPortforward(Call& call, std::string_view kind) {
+  const auto& ns = call.Param("namespace");
+  const auto& name = call.Param("name");
+  const int32_t port = streams::ReadPortNumber(call.Param("port"));
+  const auto query = TRY(call.Query<QueryParams>());
+  const auto entry =
+      call.Log({{"context", query.context}, {"namespace", ns}, {"name", name}, {"port", port}});
+  const auto client = TRY(call.Connect(query.context));
+  if (!IsDesktop(call)) return Refuse("cannot port forward in non-desktop mode", 405);
+  entry.Info("starts portforward");
+
+  auto& forwards = call.services().port_forwards;
+  const auto target =
+      TRY(streams::ResolveTarget(call.context(), client, query.context, kind, ns, name, port),
+          "cannot start port forward", 500, entry);
+  auto forward =
+      TRY(forwards.Start(call.context(), client, target), "cannot start port forward", 500, entry);
+  return Json(forward);
+}
+
+Reply StopPortforward(Call& call) {
+  const auto& name = call.Param("name");
+  const auto& resource = call.Param("resource");
+  const auto& ns = call.Param("namespace");
+  const auto& port = call.Param("port");
+  const auto query = TRY(call.Query<QueryParams>());
+  const auto entry =
+      log::With({{"context", query.context}, {"namespace", ns}, {"name", name}, {"port", port}});
+  if (!IsDesktop(call)) return Refuse("cannot stop port forward in non-desktop mode", 405);
+  entry.Info("stops portforward");
+  call.services().port_forwards.Stop(streams::ForwardKey(query.context, ns, resource, name, port));
+  return Empty();
+}
+
+Reply ReadPortforwards(Call& call) {
+  if (!IsDesktop(call)) return Refuse("cannot list port forwards in non-desktop mode", 405);
+  const auto query = TRY(call.Query<PortforwardQueryParams>());
+  log::With({{"table", query.table}}).Info("list resources");
+  const auto forwards = call.services().port_forwards.List();
+  if (query.table) return Json(streams::ForwardsTable(forwards));
+  return Json(forwards);
+}
+
+Reply ReadFilteredPortforwards(Call& call) {
+  const auto& resource = call.Param("resource");
+  if (!IsDesktop(call)) return Refuse("cannot list port forwards in non-desktop mode", 405);
+  auto found =
+      TRY(streams::ForwardsOfKind(call.services().port_forwards, resource), kCannotRetrieve);
+  log::Debug("read portforward");
+  return Json(found);
+}
+
+Reply ReadPortforward(Call& call) {
+  const auto& ns = call.Param("namespace");
+  const auto& resource = call.Param("resource");
+  const auto& name = call.Param("name");
+  if (!IsDesktop(call)) return Refuse("cannot list port forwards in non-desktop mode", 405);
+  auto found = TRY(streams::ForwardsOfObject(call.services().port_forwards, ns, resource, name),
+                   kCannotRetrieve);
+  log::Debug("read portforward");
+  return Json(found);
+}
+
+Reply ListPorts(Call& call) {
+  const auto& resource = call.Param("resource");
+  const auto& name = call.Param("name");
+  const auto query = TRY(call.Query<QueryParams>());
+  const auto entry = call.Log({{"context", query.context},
+                               {"namespace", query.ns},
+                               {"resource", resource},
+                               {"name", name}});
+  entry.Info("list ports");
+  if (!IsDesktop(call)) return Refuse("cannot list ports in non-desktop mode", 405);
+  // Here a cluster that cannot be reached is just another reason why no ports can be listed.
+  const auto client = TRY(call.services().connector.GetClient(query.context, call.Caller()),
+                          kCannotRetrieve, 500, entry);
+  auto table = TRY(streams::ListPorts(call.context(), client, call.services().port_forwards,
+                                      query.context, query.ns, resource, name),
+                   kCannotRetrieve, 500, entry);
+  entry.Debug("read portforward");
+  return Json(table);
+}
+
+}  // namespace
+
+void AddPortForwardRoutes(RouteTable& routes) {
+  for (const std::string_view kind : kForwardKinds) {
+    routes
+        .Post(fmt::format("/portforward/:namespace/{}/:name/:port", kind),
+              [kind](Call& call) { return StartPortforward(call, kind); },
+              {"portforward", fmt::format("Forward a local port to {} (desktop mode)", kind)})
+        .Cluster();
+  }
+  routes
+      .Delete("/portforward/:namespace/:resource/:name/:port", StopPortforward,
+              {"portforward", "Stop a port forward (desktop mode)"})
+      .Query<QueryParams>();
+  routes.Get("/portforward", ReadPortforwards, {"portforward", "List the port forwards"})
+      .Query<PortforwardQueryParams>();
+  routes.Get("/filteredportforward/:resource", ReadFilteredPortforwards,
+             {"portforward", "List the port forwards of a kind"});
+  routes.Get("/portforward/:namespace/:resource/:name", ReadPortforward,
+             {"portforward", "List the port forwards of an object"});
+  routes
+      .Get("/ports/:resource/:name", ListPorts,
+           {"portforward", "List the ports of an object that can be forwarded"})
+      .Cluster();
+}
+
+}  // namespace veltrane::api

@@ -1,0 +1,43 @@
+// A connection of its own to an endpoint, through its proxy and with its TLS, on which the caller
+// speaks whatever it likes: for protocols that an HTTP request upgrades to.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <span>
+
+#include "base/context.h"
+#include "http/client/endpoint.h"
+
+namespace veltrane::http {
+
+// Never shared with another request. Belongs to one thread at a time; Send and Receive never
+// block, so that thread can wait on socket() for both directions at once.
+class RawConnection {
+ public:
+  // Connects, through the proxy and the TLS handshake. Ends early, within about a second, when
+  // `context` ends. A failure names the URL and the cause.
+  static Result<RawConnection> Open(const Context& context, const Endpoint& endpoint);
+
+  RawConnection(RawConnection&&) noexcept;
+  RawConnection& operator=(RawConnection&&) noexcept;
+  ~RawConnection();
+
+  // The descriptor to wait on. Beware that TLS may hold received bytes that it shows no sign of:
+  // receive until nothing is left before waiting again.
+  int socket() const;
+
+  // The number of bytes taken, 0 when none can be now.
+  Result<size_t> Send(std::span<const char> bytes);
+
+  // The number of bytes received, nothing when none are there now, and 0 at the end.
+  Result<std::optional<size_t>> Receive(std::span<char> buffer);
+
+ private:
+  struct Handle;
+  explicit RawConnection(std::unique_ptr<Handle> handle);
+
+  std::unique_ptr<Handle> handle_;
+};
+
+}  // namespace veltrane::http

@@ -1,0 +1,46 @@
+// A command run in a container of a pod, with a terminal attached, over SPDY: what
+// `kubectl exec -it` does.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "kube/spdy/connection.h"
+
+namespace veltrane::kube {
+
+// Threads may share one: one writing the input while another reads the output. Destroying it
+// ends the connection.
+class RemoteCommand {
+ public:
+  // Upgrades the pod's "exec" subresource and opens the streams that the server waits for before
+  // it starts the command: error, stdin, stdout and resize. With a terminal the server merges the
+  // command's error output into its output. An empty `container` is the pod's only one.
+  static Result<std::unique_ptr<RemoteCommand>> Start(const Context& context, const Client& client,
+                                                      std::string_view ns, std::string_view pod,
+                                                      std::string_view container,
+                                                      const std::vector<std::string>& command);
+
+  Status WriteInput(std::string_view bytes) { return stdin_->Write(bytes); }
+  // The command sees the end of its input.
+  void CloseInput() { (void)stdin_->CloseWrite(); }
+
+  // The next piece of output, as it came; empty at the end.
+  std::string ReadOutput() { return stdout_->Read(); }
+
+  // Once the output has ended: how the command ended. A command that could not start, and one
+  // that exited with another status than 0, fail with the server's text.
+  Status Wait();
+
+ private:
+  RemoteCommand() = default;
+
+  std::shared_ptr<spdy::Connection> connection_;
+  std::shared_ptr<spdy::Stream> error_;
+  std::shared_ptr<spdy::Stream> stdin_;
+  std::shared_ptr<spdy::Stream> stdout_;
+  std::shared_ptr<spdy::Stream> resize_;  // no size is ever sent, but the server waits for it
+};
+
+}  // namespace veltrane::kube

@@ -1,0 +1,71 @@
+#include "services/streams/terminal.h"
+
+#include <array>
+
+#include "base/log.h"
+#include "base/thread.h"
+#include "base/utf8.h"
+#include "kube/remote_command.h"
+
+namespace veltrane::streams {
+namespace {
+
+// A message of the browser is handed over in pieces of this size.
+constexpr size_t kInputBytes = 32 * 1024;
+
+void CopyInput(const TerminalPeer& peer, kube::RemoteCommand& command) {
+  std::array<char, kInputBytes> buffer{};
+  for (;;) {
+    const auto [count, status] = peer.read(buffer);
+    if (count > 0 && !command.WriteInput(std::string_view(buffer.data(), count))) return;
+    if (!status) {
+      // The browser has gone: the 0x04 that came with that ends a shell that waits for a line.
+      command.CloseInput();
+      return;
+    }
+  }
+}
+
+Status CopyOutput(const TerminalPeer& peer, kube::RemoteCommand& command) {
+  Utf8Pieces pieces;
+  bool gone = false;
+  for (std::string chunk; !(chunk = command.ReadOutput()).empty();) {
+    // After the browser has gone the output is still read, so that the shell is never held up.
+    if (const std::string text = pieces.Next(chunk); !text.empty() && !gone) {
+      gone = !peer.send(text);
+    }
+  }
+  if (const std::string rest = pieces.Finish(); !rest.empty() && !gone) (void)peer.send(rest);
+  return command.Wait();
+}
+
+void RunTerminal(const kube::Client& client, const TerminalPeer& peer, const std::string& ns,
+                 const std::string& pod, const std::string& container, const std::string& shell) {
+  const auto failed = [](const Error& error) {
+    log::With({{"error", error}}).Error("error running exec command");
+  };
+  auto command = kube::RemoteCommand::Start(peer.context, client, ns, pod, container, {shell});
+  if (!command) return failed(command.error());
+  auto input = StartThread([&] { CopyInput(peer, **command); });
+  if (!input) return failed(input.error());
+  if (const Status ended = CopyOutput(peer, **command); !ended) failed(ended.error());
+  // Closing the socket ends the input's wait for the browser.
+  peer.close();
+}
+
+}  // namespace
+
+Status ExecPod(const kube::Client& client, TerminalPeer peer, std::string ns, std::string pod,
+               std::string container, std::string shell) {
+  auto terminal =
+      TRY(StartThread([client, peer = std::move(peer), ns = std::move(ns), pod = std::move(pod),
+                       container = std::move(container), shell = std::move(shell)] {
+        RunTerminal(client, peer, ns, pod, container, shell);
+        peer.close();
+      }));
+  // The terminal outlives the request, and owns all that it uses.
+  terminal.detach();
+  return {};
+}
+
+}  // namespace veltrane::streams
