@@ -17,7 +17,7 @@ from concurrent.futures import ThreadPoolExecutor
 
 import pytest
 
-from cluster import api, cut_short, hang_up, respond, stall
+from cluster import Cluster, api, cut_short, hang_up, respond, stall
 from cluster.objects import obj, pod, workload
 from harness import PRESET, eventually, write_script
 from harness.operations import WORD, operations
@@ -178,7 +178,7 @@ def test_hostile_text(server, cluster, place):
     for operation, text in itertools.product(operations(server), HOSTILE):
         if place == "header":  # what a header can carry at all
             text = re.sub(r"[\r\n\0]", "", text).encode()
-        if "/stream/" in operation.path or operation.is_websocket:
+        if operation.is_stream:
             with contextlib.closing(server.send(**operation.arguments(**{place: text}))):
                 continue
         ask(server, operation, **{place: text})
@@ -191,17 +191,44 @@ def test_hostile_text(server, cluster, place):
     assert not re.search(r"^X-Injected", server.log, re.MULTILINE)
 
 
+# What an access proxy's headers may carry instead of an identity: the usual hostile texts, and tokens
+# that only look like tokens.
+FORGED = [*HOSTILE[:-1], "a.b.c", "..", "e30.e30.", "eyJhbGciOiJFUzI1NiIsImtpZCI6bnVsbH0.bnVsbA.AAAA",
+          "eyJhbGciOiJSUzI1NiIsImtpZCI6WzFdfQ.W10.", "accounts.google.com:", "accounts.google.com:\u202e"]
+
+
+@pytest.mark.parametrize("auth_type, header", [("gke", "X-Goog-Authenticated-User-Email"),
+                                               ("pomerium", "X-Pomerium-Jwt-Assertion")])
+def test_hostile_identities(start, cluster, auth_type, header):
+    with Cluster(tls=False) as keys:
+        keys.intercept("/keys", respond({"keys": [{"kid": "", "kty": "EC", "crv": "P-256", "x": "", "y": ""}]}))
+        server = start({"mode": "web", "auth.type": auth_type, "pomerium.jwksURI": f"{keys.url}/keys"},
+                       kubeconfig=cluster.kubeconfig())
+        server.post("/api/users", {"name": "ann"}).ok()
+        for operation, text in zip(operations(server), itertools.cycle(FORGED)):
+            if not operation.is_stream:
+                arguments = operation.arguments(headers={header: re.sub(r"[\r\n\0]", "", text).encode()})
+                answer = server.request(**arguments)
+                # The access checks answer in a shape of their own.
+                assert answer.status < 400 or {"error", "reason"} & set(answer.json), f"{operation}: {answer}"
+    assert not any(request.header_values("impersonate-user") for request in cluster.requests)
+
+
 def test_clients_that_open_streams_and_vanish(server, cluster):
-    cluster.add(pod("a"))
+    populate(cluster)
+    streams = [operation for operation in operations(server) if operation.is_stream]
     before, memory = settle(server, cluster), server.resident_mb
     for _ in range(3):
-        with contextlib.ExitStack() as streams:
-            for number in range(100):
-                connection = server.send("GET", "/api/stream/kind/pods")
-                streams.callback(connection.close)
-                assert connection.sock.recv(12) == b"HTTP/1.1 200"
+        answered = set()
+        with contextlib.ExitStack() as clients:
+            for number, operation in enumerate(streams * (100 // len(streams) + 1)):
+                # Without a version to start after, a watch begins with what there is.
+                connection = server.send(**operation.arguments(kind="pods", query=""))
+                clients.callback(connection.close)
+                answered.add(connection.sock.recv(12))
                 # Every other one is reset rather than closed.
                 connection.sock.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", number % 2, 0))
+        assert b"HTTP/1.1 200" in answered and all(line.startswith(b"HTTP/1.1 ") for line in answered), answered
         assert_settles(server, cluster, before)
     # A sanitizer holds on to what is freed.
     eventually(lambda: PRESET != "release" or server.resident_mb < memory + 12, "memory being back")
@@ -264,3 +291,36 @@ def test_each_cluster_request_carries_its_own_callers_identity(server, cluster):
     for request in cluster.requests:
         expected = re.findall(r"user-\d", request.path)
         assert request.header_values("impersonate-user") == request.header_values("impersonate-group") == expected
+
+
+def test_callers_keep_their_identities_across_the_route_table(server, cluster):
+    """Each caller names itself in the path and the query, so every cluster request that a call causes
+    can be traced back to it; a call without an identity names "nobody" and must impersonate no one."""
+    populate(cluster)
+    names = ["nobody", *(f"user-{number}" for number in range(1, 6))]
+    cluster.add(*(pod(name, name) for name in names))
+    calls = [(operation, number) for operation in on_clusters(server) for number in range(len(names))]
+    random.Random(0).shuffle(calls)
+
+    def call(operation, number):
+        name = names[number] if number else ""
+        # A watch begins with the caller's own pod, which the other calls, named apart, leave alone.
+        watched, starts = (names[number], {"resourceVersion": ""}) if operation.is_stream else (f"{names[number]}-x", {})
+        arguments = operation.arguments(kind="pods", path=watched, query=names[number], **starts)
+        arguments["headers"].update({USER: name, GROUPS: name} if name else {})
+        with contextlib.closing(server.send(**arguments)) as connection:
+            if operation.is_stream:
+                assert connection.sock.recv(12).startswith(b"HTTP/1.1 "), operation
+            else:
+                answer = connection.getresponse()
+                assert answer.status != 500 or answer.read(), f"{operation}: an empty 500"
+
+    cluster.requests.clear()
+    with ThreadPoolExecutor(12) as pool:
+        list(pool.map(call, *zip(*calls)))
+    for request in cluster.requests:
+        names = set(re.findall(r"user-\d", request.target))
+        users, groups = request.header_values("impersonate-user"), request.header_values("impersonate-group")
+        assert len(names) <= 1 and users == groups, request
+        if names or "nobody" in request.target:
+            assert users == list(names), request
