@@ -254,7 +254,7 @@ def test_running_out_of_descriptors(server, cluster):
 
 
 def test_a_kill_loses_no_acknowledged_change(start, tmp_path):
-    users, pages = [], []
+    users, pages, leaving, removed = [], [], set(), set()
 
     def keep_changing(server, writer):
         with contextlib.suppress(OSError, http.client.HTTPException):
@@ -262,20 +262,25 @@ def test_a_kill_loses_no_acknowledged_change(start, tmp_path):
                 if writer == 0:
                     server.set_preferences(pagination=number, path="x" * 100_000)
                     pages.append(number)
-                else:
-                    users.append(server.post("/api/users", {"name": f"{server.process.pid}-{writer}-{number}"}).ok()["name"])
+                    continue
+                user = server.post("/api/users", {"name": f"{server.process.pid}-{writer}-{number}"}).ok()
+                users.append(name := user["name"])
+                if writer == 3 and "isAdmin" not in user:  # One writer takes away what it has just added.
+                    leaving.add(name)
+                    assert server.delete(f"/api/users/{name}").text == "null"
+                    removed.add(name)
 
     for _ in range(4):
         server, least = start(home=tmp_path), (len(users) + 10, len(pages) + 3)
         with ThreadPoolExecutor(4) as pool:
             writers = pool.map(keep_changing, [server] * 4, range(4))
             try:
-                eventually(lambda: len(users) >= least[0] and len(pages) >= least[1])
+                eventually(lambda: len(users) >= least[0] and len(pages) >= least[1] and removed)
             finally:
                 server.process.kill()
             list(writers)
-        stored = json.loads((server.folder / "users.json").read_text())["items"]
-        assert set(users) <= {user["name"] for user in stored}
+        stored = {user["name"] for user in json.loads((server.folder / "users.json").read_text())["items"]}
+        assert set(users) - leaving <= stored and not removed & stored
         assert json.loads((server.folder / "preferences.json").read_text())["pagination"] >= pages[-1]
 
 
