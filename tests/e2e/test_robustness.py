@@ -253,6 +253,32 @@ def test_running_out_of_descriptors(server, cluster):
     assert server.get("/api/kind/pods", table=True).ok()["rows"]
 
 
+def test_a_change_that_cannot_be_written_is_never_acknowledged(server):
+    """With one descriptor to spare after another, each change is refused for what it is, or made."""
+    users, preferences = server.folder / "users.json", server.folder / "preferences.json"
+    server.post("/api/users", {"name": "ann"}).ok()
+    eventually(lambda: server.connections == 0, "the connections closing")
+    soft, hard = resource.prlimit(server.process.pid, resource.RLIMIT_NOFILE)
+    for spare in itertools.count():
+        before = users.read_text(), preferences.read_text()
+        resource.prlimit(server.process.pid, resource.RLIMIT_NOFILE, (server.descriptors + spare, hard))
+        try:
+            created = server.post("/api/users", {"name": f"bob-{spare}"})
+            changed = server.put("/api/preferences", {"kubeconfig": "~/.kube/config", "pagination": spare})
+        except ConnectionError:
+            continue
+        finally:
+            resource.prlimit(server.process.pid, resource.RLIMIT_NOFILE, (soft, hard))
+        if created.status == changed.status == 200:
+            break
+        for answer, file, stored in [(created, users, f'"bob-{spare}"'), (changed, preferences, f'"pagination":{spare}')]:
+            if answer.status == 200:
+                assert stored in file.read_text()
+            else:
+                assert file.read_text() in before and "damaged" not in answer.text, answer.text
+    assert f'"bob-{spare}"' in users.read_text() and server.get("/api/preferences").ok()["pagination"] == spare
+
+
 def test_a_kill_loses_no_acknowledged_change(start, tmp_path):
     users, pages, leaving, removed = [], [], set(), set()
 
