@@ -77,7 +77,7 @@ Status UserStore::CheckWritable(const Stored& stored) const {
   if (!stored.damaged) return {};
   // A file that is there but could not be read (out of descriptors, say) may well be whole: tell
   // why, rather than advise its removal.
-  if (!stored.opened) return stored.opened;
+  if (!stored.opened) return Fail("{}; the file was left as it is", stored.opened.error().message);
   return Fail("{} is damaged and was left as it is: repair or remove it", file_.path());
 }
 
