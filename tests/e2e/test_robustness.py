@@ -154,6 +154,29 @@ def test_answers_of_the_wrong_shape(server, cluster, seed):
             ask(server, operation, kind=kind, table=dice.random() < 0.5)
 
 
+# Watch events as no API server writes them; each stream must end when the watch does.
+WATCHED = [b"5", b"null", b"[]", b'{"type":"ADDED","object":null}', b'{"type":5,"object":{}}', b'{"object":{}}',
+           b'{"type":"ADDED","object":{"kind":"Table","rows":5}}', b'{"type":"ADDED","object":{"rows":[null,5]}}',
+           b'{"type":"ERROR","object":{"code":"x"}}', b'{"type":"ADDED"', b"\xff\xfe"]
+
+
+def test_watches_of_the_wrong_shape_end(server, cluster):
+    cluster.add(pod(WORD, WORD))
+    streams = [operation for operation in operations(server) if operation.is_stream and not operation.is_websocket]
+    for body, table in itertools.product(WATCHED, [False, True]):
+        async def watch(request, body=body):
+            if "watch" not in request.query:
+                return await api.serve(cluster, request)
+            await request.answer(200, body + b"\n")
+
+        cluster.intercept("", watch)
+        for operation in streams:
+            with contextlib.closing(server.send(**operation.arguments(kind="pods", query="", table=table))) as connection:
+                answer = connection.getresponse()
+                assert answer.status == 200 or json.loads(answer.read())["reason"], f"{operation}: {body}"
+                answer.read()
+
+
 def test_leaving_a_stalled_cluster_frees_everything(server, cluster):
     every = on_clusters(server)
     before = settle(server, cluster)
