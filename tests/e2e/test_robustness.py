@@ -373,8 +373,8 @@ def test_callers_keep_their_identities_across_the_route_table(server, cluster):
     with ThreadPoolExecutor(12) as pool:
         list(pool.map(call, *zip(*calls)))
     for request in cluster.requests:
-        names = set(re.findall(r"user-\d", request.target))
+        callers = set(re.findall(r"user-\d", request.target))
         users, groups = request.header_values("impersonate-user"), request.header_values("impersonate-group")
-        assert len(names) <= 1 and users == groups, request
-        if names or "nobody" in request.target:
-            assert users == list(names), request
+        assert len(callers) <= 1 and users == groups, request
+        if callers or "nobody" in request.target:
+            assert users == list(callers), request
