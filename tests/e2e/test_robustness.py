@@ -195,7 +195,7 @@ def test_leaving_a_stalled_cluster_frees_everything(server, cluster):
     assert_settles(server, cluster, before)
 
 
-@pytest.mark.parametrize("place", ["path", "query", "header", "body"])
+@pytest.mark.parametrize("place", ["path", "query", "header", "body", "context"])
 def test_hostile_text(server, cluster, place):
     populate(cluster)
     for operation, text in itertools.product(operations(server), HOSTILE):
