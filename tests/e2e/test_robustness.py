@@ -17,7 +17,7 @@ from concurrent.futures import ThreadPoolExecutor
 
 import pytest
 
-from cluster import Cluster, api, cut_short, hang_up, respond, stall
+from cluster import Cluster, api, cut_short, hang_up, respond, stall, stall_midway
 from cluster.objects import obj, pod, workload
 from harness import PRESET, eventually, write_script
 from harness.operations import WORD, operations
@@ -177,12 +177,13 @@ def test_watches_of_the_wrong_shape_end(server, cluster):
                 answer.read()
 
 
-def test_leaving_a_stalled_cluster_frees_everything(server, cluster):
+@pytest.mark.parametrize("fault", [stall, stall_midway], ids=["before answering", "in mid-answer"])
+def test_leaving_a_stalled_cluster_frees_everything(server, cluster, fault):
     every = on_clusters(server)
     before = settle(server, cluster)
     write_script(server.bin / "helm", f"echo >> {server.home}/runs; exec sleep 600")
     (server.home / "runs").touch()
-    cluster.intercept("", stall)
+    cluster.intercept("", fault)
 
     def progress():
         return len(cluster.requests), (server.home / "runs").stat().st_size, server.log.count("statusCode=")
