@@ -2,6 +2,6 @@
 
 from . import scale, streams  # noqa: F401
 from .cluster import Cluster
-from .faults import cut_short, hang_up, refuse, respond, stall
+from .faults import cut_short, hang_up, refuse, respond, stall, stall_midway
 
-__all__ = ["Cluster", "cut_short", "hang_up", "refuse", "respond", "stall"]
+__all__ = ["Cluster", "cut_short", "hang_up", "refuse", "respond", "stall", "stall_midway"]

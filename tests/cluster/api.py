@@ -77,8 +77,15 @@ class Call:
         return obj
 
 
-async def _events(call, selected):
-    since = int(call.request.query.get("resourceVersion") or 0) or None
+def _resource_version(call):
+    """The version that a watch starts after, refused before any answer begins when it is no number."""
+    text = call.request.query.get("resourceVersion") or "0"
+    if not text.isdigit():
+        raise Refusal(400, "BadRequest", f"invalid resource version: {text!r}")
+    return int(text) or None
+
+
+async def _events(call, selected, since):
     if since is not None and since < Store.OLDEST_VERSION:
         expired = Refusal(410, "Expired", f"too old resource version: {since} ({Store.OLDEST_VERSION})")
         yield json_line({"type": "ERROR", "object": expired.status})
@@ -93,7 +100,7 @@ async def _events(call, selected):
 async def _list(call):
     selected = selector(call.request.query)
     if call.request.query.get("watch") in ("true", "1"):
-        return await call.request.stream(_events(call, selected))
+        return await call.request.stream(_events(call, selected, _resource_version(call)))
     objects = [*filter(selected, call.store.list(call.kind, call.namespace))]
     if call.wants_table():
         return await call.request.answer(200, call.table(objects, call.store.version))

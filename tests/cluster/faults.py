@@ -16,6 +16,13 @@ async def stall(request):
     await request.reader.read()
 
 
+async def stall_midway(request):
+    """Begins the body, then says nothing more until the client leaves."""
+    request.write_head(200, {"Content-Type": "application/json", "Content-Length": 1000})
+    request.writer.write(b'{"kind":"Table","items":[')
+    await request.reader.read()
+
+
 async def hang_up(request):
     raise ConnectionResetError
 

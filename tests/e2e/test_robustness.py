@@ -17,7 +17,7 @@ from concurrent.futures import ThreadPoolExecutor
 
 import pytest
 
-from cluster import api, cut_short, hang_up, respond, stall
+from cluster import Cluster, api, cut_short, hang_up, respond, stall, stall_midway
 from cluster.objects import obj, pod, workload
 from harness import PRESET, eventually, write_script
 from harness.operations import WORD, operations
@@ -155,12 +155,36 @@ def test_answers_of_the_wrong_shape(server, cluster, seed):
             ask(server, operation, kind=kind, table=dice.random() < 0.5)
 
 
-def test_leaving_a_stalled_cluster_frees_everything(server, cluster):
+# Watch events as no API server writes them; each stream must end when the watch does.
+WATCHED = [b"5", b"null", b"[]", b'{"type":"ADDED","object":null}', b'{"type":5,"object":{}}', b'{"object":{}}',
+           b'{"type":"ADDED","object":{"kind":"Table","rows":5}}', b'{"type":"ADDED","object":{"rows":[null,5]}}',
+           b'{"type":"ERROR","object":{"code":"x"}}', b'{"type":"ADDED"', b"\xff\xfe"]
+
+
+def test_watches_of_the_wrong_shape_end(server, cluster):
+    cluster.add(pod(WORD, WORD))
+    streams = [operation for operation in operations(server) if operation.is_stream and not operation.is_websocket]
+    for body, table in itertools.product(WATCHED, [False, True]):
+        async def watch(request, body=body):
+            if "watch" not in request.query:
+                return await api.serve(cluster, request)
+            await request.answer(200, body + b"\n")
+
+        cluster.intercept("", watch)
+        for operation in streams:
+            with contextlib.closing(server.send(**operation.arguments(kind="pods", query="", table=table))) as connection:
+                answer = connection.getresponse()
+                assert answer.status == 200 or json.loads(answer.read())["reason"], f"{operation}: {body}"
+                answer.read()
+
+
+@pytest.mark.parametrize("fault", [stall, stall_midway], ids=["before answering", "in mid-answer"])
+def test_leaving_a_stalled_cluster_frees_everything(server, cluster, fault):
     every = on_clusters(server)
     before = settle(server, cluster)
     write_script(server.bin / "helm", f"echo >> {server.home}/runs; exec sleep 600")
     (server.home / "runs").touch()
-    cluster.intercept("", stall)
+    cluster.intercept("", fault)
 
     def progress():
         return len(cluster.requests), (server.home / "runs").stat().st_size, server.log.count("statusCode=")
@@ -173,13 +197,13 @@ def test_leaving_a_stalled_cluster_frees_everything(server, cluster):
     assert_settles(server, cluster, before)
 
 
-@pytest.mark.parametrize("place", ["path", "query", "header", "body"])
+@pytest.mark.parametrize("place", ["path", "query", "header", "body", "context"])
 def test_hostile_text(server, cluster, place):
     populate(cluster)
     for operation, text in itertools.product(operations(server), HOSTILE):
         if place == "header":  # what a header can carry at all
             text = re.sub(r"[\r\n\0]", "", text).encode()
-        if "/stream/" in operation.path or operation.is_websocket:
+        if operation.is_stream:
             with contextlib.closing(server.send(**operation.arguments(**{place: text}))):
                 continue
         ask(server, operation, **{place: text})
@@ -192,17 +216,44 @@ def test_hostile_text(server, cluster, place):
     assert not re.search(r"^X-Injected", server.log, re.MULTILINE)
 
 
+# What an access proxy's headers may carry instead of an identity: the usual hostile texts, and tokens
+# that only look like tokens.
+FORGED = [*HOSTILE[:-1], "a.b.c", "..", "e30.e30.", "eyJhbGciOiJFUzI1NiIsImtpZCI6bnVsbH0.bnVsbA.AAAA",
+          "eyJhbGciOiJSUzI1NiIsImtpZCI6WzFdfQ.W10.", "accounts.google.com:", "accounts.google.com:\u202e"]
+
+
+@pytest.mark.parametrize("auth_type, header", [("gke", "X-Goog-Authenticated-User-Email"),
+                                               ("pomerium", "X-Pomerium-Jwt-Assertion")])
+def test_hostile_identities(start, cluster, auth_type, header):
+    with Cluster(tls=False) as keys:
+        keys.intercept("/keys", respond({"keys": [{"kid": "", "kty": "EC", "crv": "P-256", "x": "", "y": ""}]}))
+        server = start({"mode": "web", "auth.type": auth_type, "pomerium.jwksURI": f"{keys.url}/keys"},
+                       kubeconfig=cluster.kubeconfig())
+        server.post("/api/users", {"name": "ann"}).ok()
+        for operation, text in zip(operations(server), itertools.cycle(FORGED)):
+            if not operation.is_stream:
+                arguments = operation.arguments(headers={header: re.sub(r"[\r\n\0]", "", text).encode()})
+                answer = server.request(**arguments)
+                # The access checks answer in a shape of their own.
+                assert answer.status < 400 or {"error", "reason"} & set(answer.json), f"{operation}: {answer}"
+    assert not any(request.header_values("impersonate-user") for request in cluster.requests)
+
+
 def test_clients_that_open_streams_and_vanish(server, cluster):
-    cluster.add(pod("a"))
+    populate(cluster)
+    streams = [operation for operation in operations(server) if operation.is_stream]
     before, memory = settle(server, cluster), server.resident_mb
     for _ in range(3):
-        with contextlib.ExitStack() as streams:
-            for number in range(100):
-                connection = server.send("GET", "/api/stream/kind/pods")
-                streams.callback(connection.close)
-                assert connection.sock.recv(12) == b"HTTP/1.1 200"
+        answered = set()
+        with contextlib.ExitStack() as clients:
+            for number, operation in enumerate(streams * (100 // len(streams) + 1)):
+                # Without a version to start after, a watch begins with what there is.
+                connection = server.send(**operation.arguments(kind="pods", query=""))
+                clients.callback(connection.close)
+                answered.add(connection.sock.recv(12))
                 # Every other one is reset rather than closed.
                 connection.sock.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", number % 2, 0))
+        assert b"HTTP/1.1 200" in answered and all(line.startswith(b"HTTP/1.1 ") for line in answered), answered
         assert_settles(server, cluster, before)
     # A sanitizer holds on to what is freed.
     eventually(lambda: PRESET != "release" or server.resident_mb < memory + 12, "memory being back")
@@ -227,8 +278,34 @@ def test_running_out_of_descriptors(server, cluster):
     assert server.get("/api/kind/pods", table=True).ok()["rows"]
 
 
+def test_a_change_that_cannot_be_written_is_never_acknowledged(server):
+    """With one descriptor to spare after another, each change is refused for what it is, or made."""
+    users, preferences = server.folder / "users.json", server.folder / "preferences.json"
+    server.post("/api/users", {"name": "ann"}).ok()
+    eventually(lambda: server.connections == 0, "the connections closing")
+    soft, hard = resource.prlimit(server.process.pid, resource.RLIMIT_NOFILE)
+    for spare in itertools.count():
+        before = users.read_text(), preferences.read_text()
+        resource.prlimit(server.process.pid, resource.RLIMIT_NOFILE, (server.descriptors + spare, hard))
+        try:
+            created = server.post("/api/users", {"name": f"bob-{spare}"})
+            changed = server.put("/api/preferences", {"kubeconfig": "~/.kube/config", "pagination": spare})
+        except ConnectionError:
+            continue
+        finally:
+            resource.prlimit(server.process.pid, resource.RLIMIT_NOFILE, (soft, hard))
+        if created.status == changed.status == 200:
+            break
+        for answer, file, stored in [(created, users, f'"bob-{spare}"'), (changed, preferences, f'"pagination":{spare}')]:
+            if answer.status == 200:
+                assert stored in file.read_text()
+            else:
+                assert file.read_text() in before and "damaged" not in answer.text, answer.text
+    assert f'"bob-{spare}"' in users.read_text() and server.get("/api/preferences").ok()["pagination"] == spare
+
+
 def test_a_kill_loses_no_acknowledged_change(start, tmp_path):
-    users, pages = [], []
+    users, pages, leaving, removed = [], [], set(), set()
 
     def keep_changing(server, writer):
         with contextlib.suppress(OSError, http.client.HTTPException):
@@ -236,20 +313,25 @@ def test_a_kill_loses_no_acknowledged_change(start, tmp_path):
                 if writer == 0:
                     server.set_preferences(pagination=number, path="x" * 100_000)
                     pages.append(number)
-                else:
-                    users.append(server.post("/api/users", {"name": f"{server.process.pid}-{writer}-{number}"}).ok()["name"])
+                    continue
+                user = server.post("/api/users", {"name": f"{server.process.pid}-{writer}-{number}"}).ok()
+                users.append(name := user["name"])
+                if writer == 3 and "isAdmin" not in user:  # One writer takes away what it has just added.
+                    leaving.add(name)
+                    assert server.delete(f"/api/users/{name}").text == "null"
+                    removed.add(name)
 
     for _ in range(4):
         server, least = start(home=tmp_path), (len(users) + 10, len(pages) + 3)
         with ThreadPoolExecutor(4) as pool:
             writers = pool.map(keep_changing, [server] * 4, range(4))
             try:
-                eventually(lambda: len(users) >= least[0] and len(pages) >= least[1])
+                eventually(lambda: len(users) >= least[0] and len(pages) >= least[1] and removed)
             finally:
                 server.process.kill()
             list(writers)
-        stored = json.loads((server.folder / "users.json").read_text())["items"]
-        assert set(users) <= {user["name"] for user in stored}
+        stored = {user["name"] for user in json.loads((server.folder / "users.json").read_text())["items"]}
+        assert set(users) - leaving <= stored and not removed & stored
         assert json.loads((server.folder / "preferences.json").read_text())["pagination"] >= pages[-1]
 
 
@@ -265,3 +347,36 @@ def test_each_cluster_request_carries_its_own_callers_identity(server, cluster):
     for request in cluster.requests:
         expected = re.findall(r"user-\d", request.path)
         assert request.header_values("impersonate-user") == request.header_values("impersonate-group") == expected
+
+
+def test_callers_keep_their_identities_across_the_route_table(server, cluster):
+    """Each caller names itself in the path and the query, so every cluster request that a call causes
+    can be traced back to it; a call without an identity names "nobody" and must impersonate no one."""
+    populate(cluster)
+    names = ["nobody", *(f"user-{number}" for number in range(1, 6))]
+    cluster.add(*(pod(name, name) for name in names))
+    calls = [(operation, number) for operation in on_clusters(server) for number in range(len(names))]
+    random.Random(0).shuffle(calls)
+
+    def call(operation, number):
+        name = names[number] if number else ""
+        # A watch begins with the caller's own pod, which the other calls, named apart, leave alone.
+        watched, starts = (names[number], {"resourceVersion": ""}) if operation.is_stream else (f"{names[number]}-x", {})
+        arguments = operation.arguments(kind="pods", path=watched, query=names[number], **starts)
+        arguments["headers"].update({USER: name, GROUPS: name} if name else {})
+        with contextlib.closing(server.send(**arguments)) as connection:
+            if operation.is_stream:
+                assert connection.sock.recv(12).startswith(b"HTTP/1.1 "), operation
+            else:
+                answer = connection.getresponse()
+                assert answer.status != 500 or answer.read(), f"{operation}: an empty 500"
+
+    cluster.requests.clear()
+    with ThreadPoolExecutor(12) as pool:
+        list(pool.map(call, *zip(*calls)))
+    for request in cluster.requests:
+        callers = set(re.findall(r"user-\d", request.target))
+        users, groups = request.header_values("impersonate-user"), request.header_values("impersonate-group")
+        assert len(callers) <= 1 and users == groups, request
+        if callers or "nobody" in request.target:
+            assert users == list(callers), request

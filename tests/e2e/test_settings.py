@@ -86,7 +86,7 @@ def test_a_damaged_user_file_is_left_alone(server, users):
     assert server.post("/api/users", BOB).ok()["isAdmin"]
     users.unlink()
     users.mkdir()  # there, and unreadable
-    assert "damaged" in refusal(server.post("/api/users", ANN))
+    assert "is a directory; the file was left as it is" in refusal(server.post("/api/users", ANN))
     assert users.is_dir()
 
 

@@ -26,12 +26,19 @@ class Operation:
         return self.path.startswith("/ws/")
 
     @property
+    def is_stream(self):
+        """Answers for as long as the client stays, rather than once."""
+        return "/stream/" in self.path or self.is_websocket
+
+    @property
     def needs_context(self):
         return any(p["name"] == "context" and p.get("required") for p in self.parameters)
 
-    def arguments(self, kind="deployments", path=WORD, query=WORD, header=None, body=WORD, **more):
-        """The keywords for Server.request or Server.send, with these texts in each place."""
-        known = {"kind": kind, "resource": kind, "group": "apps", "version": "v1"} if path == WORD else {}
+    def arguments(self, kind=None, path=WORD, query=WORD, header=None, body=WORD, **more):
+        """The keywords for Server.request or Server.send, with these texts in each place. A kind given
+        stays the kind even where the other path parameters carry other text."""
+        named, kind = path == WORD or kind is not None, kind or "deployments"
+        known = {"kind": kind, "resource": kind, "group": "apps", "version": "v1"} if named else {}
         arguments = {
             "method": self.method,
             "path": re.sub(r"\{(\w+)\}", lambda name: quote(known.get(name[1], path), safe=""), self.path),

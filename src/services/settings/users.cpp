@@ -75,6 +75,9 @@ Result<UserStore::Users> UserStore::ListUsers() {
 
 Status UserStore::CheckWritable(const Stored& stored) const {
   if (!stored.damaged) return {};
+  // A file that is there but could not be read (out of descriptors, say) may well be whole: tell
+  // why, rather than advise its removal.
+  if (!stored.opened) return Fail("{}; the file was left as it is", stored.opened.error().message);
   return Fail("{} is damaged and was left as it is: repair or remove it", file_.path());
 }
 
