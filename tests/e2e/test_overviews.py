@@ -10,6 +10,7 @@ import pytest
 from cluster import refuse, respond
 from cluster.objects import obj, pod, workload
 from harness import PRESET
+from harness.tables import names
 
 INSTANCE = "app.kubernetes.io/instance"
 NONE = ("none", "", "")
@@ -57,7 +58,7 @@ def test_events(server, cluster):
     assert server.get("/api/events/1", namespace="default").ok() == [event]
     server.logged("listed events", uid="1", table="false")
     table = server.get("/api/events/1", namespace="default", table="1").ok()
-    assert [row["cells"][0] for row in table["rows"]] == ["of-pod"]
+    assert names(table) == ["of-pod"]
     assert cluster.requests[-1].query == {"fieldSelector": "involvedObject.uid=1,involvedObject.namespace=default"}
     assert [len(server.get(f"/api/events/{uid}").ok()) for uid in ("1", "3", "3,metadata.name=of-node")] == [0, 1, 0]
 

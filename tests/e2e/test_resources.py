@@ -5,13 +5,10 @@ import pytest
 from cluster import refuse, respond, stall
 from cluster.objects import obj, pod, workload
 from harness import eventually
+from harness.tables import names
 
 ACCEPT_TABLE = ("application/json;as=Table;g=meta.k8s.io;v=v1,"
                 "application/json;as=Table;g=meta.k8s.io;v=v1beta1, */*")
-
-
-def names(table):
-    return [row["cells"][0] for row in table["rows"]]
 
 
 @pytest.fixture

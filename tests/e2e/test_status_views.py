@@ -4,12 +4,9 @@ import pytest
 
 from cluster import refuse, respond
 from cluster.objects import obj, pod, workload
+from harness.tables import names
 
 WEB = {"app": "web"}
-
-
-def names(table):
-    return [row["cells"][0] for row in table["rows"]]
 
 
 def status(server, path, namespace="default"):

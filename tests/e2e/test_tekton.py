@@ -1,9 +1,9 @@
 """Tekton runs started, previewed and cancelled, pipeline resources, and what belongs to Tekton objects."""
 
-
 import pytest
 
 from cluster.objects import obj, pod
+from harness.tables import names
 
 PARAMS = [{"name": "text", "value": "x"}, {"name": "list", "value": ["1", "2"]}, {"name": "none", "value": None}]
 
@@ -100,10 +100,6 @@ def test_pipeline_resources(server, cluster, tekton):
     assert cluster.get("pipelineresources", "repo", "ci")["spec"]["type"] == "git"
     server.post("/api/kind/pipelineresources", {"name": "b"}, namespace="").error(500, "cannot create pipeline resource")
     server.post("/api/kind/pipelineresources", "[", namespace="ci").error(400, "model validation error")
-
-
-def names(table):
-    return [row["cells"][0] for row in table["rows"]]
 
 
 def test_what_belongs_to_tekton_objects(server, cluster, tekton):

@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "base/raw_json.h"
 #include "base/record.h"
 
 namespace veltrane::helm {
@@ -37,7 +36,6 @@ struct Release {
 
   // The revision as a number: 0 when it is none, the nearest limit when it is too large.
   int64_t RevisionInt() const;
-  RawJson Raw() const;
 
   static constexpr auto kRecord = Record("Release",
       Field(&Release::name, "Name", "name"),
@@ -113,8 +111,6 @@ struct Chart {
   std::string name;
   std::vector<std::string> sources;
   std::string version;
-
-  RawJson Raw() const;
 
   static constexpr auto kRecord = Record("Chart",
       Field(&Chart::api_version, "APIVersion", "api_version").OmitEmpty(),

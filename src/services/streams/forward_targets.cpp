@@ -100,11 +100,6 @@ int32_t ReadPortNumber(std::string_view text) {
   return static_cast<int32_t>(std::min(value, kLimit - 1));
 }
 
-bool IsForwardKind(std::string_view kind) {
-  return kind == "pods" || kind == "services" ||
-         std::ranges::any_of(kWorkloads, [&](const auto& w) { return w.kind == kind; });
-}
-
 Result<uint16_t> PodPortOfTargetPort(JsonView target_port, JsonView pod) {
   if (!target_port.IsText()) return static_cast<uint16_t>(target_port.Int());
   const std::string_view wanted = target_port.TextView();

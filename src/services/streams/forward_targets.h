@@ -11,9 +11,6 @@ namespace veltrane::streams {
 // underscores between digits. Anything else reads as 0; a value out of range as the nearest limit.
 int32_t ReadPortNumber(std::string_view text);
 
-// The kinds that a forward can be started for, as plurals.
-bool IsForwardKind(std::string_view kind);
-
 // `port` is the container port, or for "services" the service port. A port outside 1 to 65535
 // fails before anything is sent. A pod is taken as it is named, without a look; a workload
 // gives the first of its pods whatever its phase, and a service its first running and ready pod.
