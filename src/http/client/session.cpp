@@ -7,6 +7,7 @@
 
 #include "base/environment.h"
 #include "base/text.h"
+#include "base/thread_cache.h"
 
 namespace veltrane::http {
 namespace {
@@ -187,6 +188,7 @@ void Session::Rest() {
       tls->backend == CURLSSLBACKEND_OPENSSL && tls->internals != nullptr) {
     SSL_free_buffers(static_cast<SSL*>(tls->internals));
   }
+  ReleaseThreadCache();
 }
 
 bool Session::Recycle() {
