@@ -32,6 +32,8 @@ RouteTable SetupRouter() {
 
   AddMetricsRoutes(routes);
 
+  AddLogRoutes(routes);
+
   AddSwaggerRoutes(routes);
   return routes;
 }

@@ -36,6 +36,8 @@ void AddOperatorRoutes(RouteTable& routes);
 
 void AddMetricsRoutes(RouteTable& routes);
 
+void AddLogRoutes(RouteTable& routes);
+
 // Describes the routes that are in the table by then, so it comes last.
 void AddSwaggerRoutes(RouteTable& routes);
 
