@@ -33,6 +33,7 @@ RouteTable SetupRouter() {
   AddMetricsRoutes(routes);
 
   AddLogRoutes(routes);
+  AddDebugContainerRoutes(routes);
 
   AddSwaggerRoutes(routes);
   return routes;

@@ -37,6 +37,7 @@ void AddOperatorRoutes(RouteTable& routes);
 void AddMetricsRoutes(RouteTable& routes);
 
 void AddLogRoutes(RouteTable& routes);
+void AddDebugContainerRoutes(RouteTable& routes);
 
 // Describes the routes that are in the table by then, so it comes last.
 void AddSwaggerRoutes(RouteTable& routes);
