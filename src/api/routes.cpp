@@ -35,6 +35,11 @@ RouteTable SetupRouter() {
   AddLogRoutes(routes);
   AddDebugContainerRoutes(routes);
 
+  AddReleaseRoutes(routes);
+  AddChartRoutes(routes);
+  AddTektonRoutes(routes);
+  AddArgoCdRoutes(routes);
+
   AddSwaggerRoutes(routes);
   return routes;
 }

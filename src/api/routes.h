@@ -39,6 +39,11 @@ void AddMetricsRoutes(RouteTable& routes);
 void AddLogRoutes(RouteTable& routes);
 void AddDebugContainerRoutes(RouteTable& routes);
 
+void AddReleaseRoutes(RouteTable& routes);
+void AddChartRoutes(RouteTable& routes);
+void AddTektonRoutes(RouteTable& routes);
+void AddArgoCdRoutes(RouteTable& routes);
+
 // Describes the routes that are in the table by then, so it comes last.
 void AddSwaggerRoutes(RouteTable& routes);
 

@@ -1,5 +1,8 @@
 #include "base/json.h"
 
+#include <algorithm>
+#include <set>
+
 namespace veltrane {
 
 json::object& ObjectAt(json::object& root, std::initializer_list<std::string_view> path) {
@@ -9,6 +12,17 @@ json::object& ObjectAt(json::object& root, std::initializer_list<std::string_vie
     object = member.is_object() ? &member.get_object() : &member.emplace_object();
   }
   return *object;
+}
+
+void SortMembers(json::value& value) {
+  if (auto* array = value.if_array()) std::ranges::for_each(*array, SortMembers);
+  if (auto* object = value.if_object()) {
+    std::set<std::string_view> keys;
+    for (const auto& member : *object) keys.insert(member.key());
+    json::object sorted;
+    for (const auto key : keys) SortMembers(sorted[key] = std::move(object->at(key)));
+    *object = std::move(sorted);
+  }
 }
 
 JsonView JsonView::operator[](std::string_view key) const {

@@ -37,6 +37,10 @@ std::string WriteJson(const json::object& object);
 // one. Adding members to an object invalidates references into it.
 json::object& ObjectAt(json::object& root, std::initializer_list<std::string_view> path);
 
+// Puts the members of every object inside `value` in the order of their keys, as a generic map
+// of Kubernetes' client libraries writes them.
+void SortMembers(json::value& value);
+
 // A look into a JSON value that never fails: what is absent or of another type reads as empty.
 //
 //   for (const JsonView container : JsonView(pod)["spec"]["containers"].Items()) {

@@ -2,6 +2,7 @@
 
 from dataclasses import dataclass
 
+from . import openapi
 from .kinds import Kind
 from .patches import patched
 from .selection import selector
@@ -175,5 +176,9 @@ async def serve(cluster, request):
             await _serve_version(cluster, request, "", version, segments)
         case ["apis", group, version, *segments]:
             await _serve_version(cluster, request, group, version, segments)
+        case ["openapi", "v3"]:
+            await request.answer(200, openapi.index(cluster.store.kinds))
+        case ["openapi", "v3", *prefix] if (document := openapi.document(cluster.store.kinds, "/".join(prefix))):
+            await request.answer(200, document)
         case _:
             await request.answer(404, "404 page not found\n")

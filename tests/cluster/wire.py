@@ -52,6 +52,10 @@ class Request:
 
     @property
     def json(self):
+        if "protobuf" in (self.header("content-type") or ""):
+            from . import protobuf
+
+            return protobuf.decode(self.body)
         return json.loads(self.body)
 
     def header_values(self, name):

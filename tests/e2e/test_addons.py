@@ -1,8 +1,10 @@
 """Installing, probing and removing the cluster add-ons, and the manifests that they are made of."""
 
 import json
+import re
 
 import pytest
+import yaml
 
 from cluster import api, refuse, respond
 from cluster.objects import obj
@@ -160,11 +162,38 @@ def check_schema(schema, value):
             check_schema(schema["items"], item)
 
 
+TYPES = {"object", "array", "string", "integer", "number", "boolean"}
+# What a structural schema may say of a value; anything else, such as a reference, is refused.
+KEYWORDS = {"type", "description", "properties", "items", "nullable", "required", "enum", "format",
+            "x-kubernetes-preserve-unknown-fields", "x-kubernetes-int-or-string"}
+
+
+def check_structural(schema, path="schema"):
+    """Every value has a type, every list says what it holds, and no keyword is one that is refused."""
+    assert set(schema) <= KEYWORDS, (path, set(schema) - KEYWORDS)
+    assert schema["type"] in TYPES, path
+    assert ("items" in schema) == (schema["type"] == "array"), path
+    assert "properties" not in schema or schema["type"] == "object", path
+    for key, member in schema.get("properties", {}).items():
+        check_structural(member, f"{path}.{key}")
+    if "items" in schema:
+        check_structural(schema["items"], f"{path}[]")
+
+
 @pytest.mark.parametrize("definition", DEFINITIONS, ids=lambda d: d["spec"]["names"]["plural"])
 def test_definitions_keep_what_is_stored(definition):
     spec = definition["spec"]
-    assert definition["metadata"]["name"] == f"{spec['names']['plural']}.{spec['group']}"
+    names = spec["names"]
+    assert definition["metadata"]["name"] == f"{names['plural']}.{spec['group']}"
+    assert names["plural"] == names["plural"].lower() and names["kind"] + "List" == names["listKind"]
     assert sum(version["storage"] for version in spec["versions"]) == 1
+    for version in spec["versions"]:
+        root = version["schema"]["openAPIV3Schema"]
+        check_structural(root)
+        assert root["type"] == "object" and root["properties"]["metadata"] == {"type": "object"}
+        for column in version.get("additionalPrinterColumns", []):
+            assert column["type"] in {"integer", "number", "string", "boolean", "date"}
+            assert column["jsonPath"].startswith(".")
     for version in spec["versions"]:
         members = version["schema"]["openAPIV3Schema"]["properties"]
         for manifest in [m for m in MANAGER if m["kind"] == spec["names"]["kind"]] or [{}]:
@@ -182,3 +211,63 @@ def test_deployments_are_consistent():
         assert template["spec"]["serviceAccountName"] in accounts
         mounts = [mount["name"] for c in template["spec"]["containers"] for mount in c.get("volumeMounts", [])]
         assert mounts == [volume["name"] for volume in template["spec"].get("volumes", [])]
+
+
+def containers(manifest):
+    spec = manifest.get("spec", {})
+    deployments = [spec] if manifest["kind"] == "Deployment" else [
+        d["spec"] for d in spec.get("install", {}).get("spec", {}).get("deployments", [])]
+    return [c for d in deployments for c in d["template"]["spec"]["containers"]]
+
+
+def images(manifest):
+    """The container images that a manifest names, also as arguments and in a catalog source."""
+    found = [manifest["spec"]["image"]] if manifest["kind"] == "CatalogSource" else []
+    for container in containers(manifest):
+        arguments = container.get("args", [])
+        found += [container["image"], *(a.split("=", 1)[1] for a in arguments if a.startswith("-configmapServerImage="))]
+        found += [arguments[i + 1] for i, a in enumerate(arguments) if a == "-util-image"]
+    return found
+
+
+def test_the_addons_name_their_images_their_label_and_their_catalogue():
+    olm = "quay.io/operator-framework/olm@sha256:2c389d2e380c842cbf542820ad4493249164302ddf0e699b0a37105d234e67ee"
+    by_folder = {
+        "metrics-scraper": ["kubernetesui/metrics-scraper:v1.0.4"],
+        "metrics-server": ["registry.k8s.io/metrics-server-amd64:v0.3.6"],
+        "operators/olm": [olm, olm, "quay.io/operator-framework/configmap-operator-registry:latest", olm, olm,
+                          "quay.io/operator-framework/upstream-community-operators:latest"],
+    }
+    for folder, expected in by_folder.items():
+        assert [image for m in manifests(folder) for image in images(m)] == expected
+    assert all(m["metadata"]["labels"]["veltrane.io/addon"] == "metrics-server" for m in SERVER)
+    assert manifests("operators/olm", 12)[0]["metadata"]["labels"] == {"olm.version": "0.15.1"}
+    shipped = yaml.safe_load((ROOT / "config" / "config.yaml").read_text())
+    assert shipped["operators"]["catalogURL"] == "https://operatorhub.io"
+
+
+SUBDOMAIN = re.compile(r"[a-z0-9]([-a-z0-9]*[a-z0-9])?(\.[a-z0-9]([-a-z0-9]*[a-z0-9])?)*")
+LABEL = re.compile(r"[a-z0-9]([-a-z0-9]*[a-z0-9])?")
+LABEL_NAME = re.compile(r"([A-Za-z0-9][-A-Za-z0-9_.]*)?[A-Za-z0-9]")
+# Roles and their bindings may bear any name that fits in a path, such as "system:metrics-server".
+FREELY_NAMED = {"ClusterRole", "ClusterRoleBinding", "Role", "RoleBinding"}
+
+
+@pytest.mark.parametrize("folder", ["metrics-scraper", "metrics-server", "operators/olm"])
+def test_objects_bear_names_that_an_api_server_accepts(folder):
+    for manifest in manifests(folder):
+        metadata = manifest["metadata"]
+        name = metadata["name"]
+        if manifest["kind"] in FREELY_NAMED:
+            assert name and "/" not in name and "%" not in name and name not in (".", ".."), name
+        else:
+            assert SUBDOMAIN.fullmatch(name) and len(name) <= 253, name
+        assert LABEL.fullmatch(metadata.get("namespace", "ns")), name
+        for key, value in metadata.get("labels", {}).items():
+            prefix, _, label = key.rpartition("/")
+            assert (not prefix or SUBDOMAIN.fullmatch(prefix)) and LABEL_NAME.fullmatch(label), key
+            assert len(label) <= 63 and len(value) <= 63 and (not value or LABEL_NAME.fullmatch(value)), value
+        for container in containers(manifest):
+            assert LABEL.fullmatch(container["name"]), container["name"]
+            for port in container.get("ports", []):
+                assert len(port.get("name", "")) <= 15 and 0 < port["containerPort"] < 65536, port

@@ -95,7 +95,14 @@ def test_certificates_are_verified(start, tmp_path):
         assert {(r.target, r.header("host")) for r in cluster.requests} == {("/k8s/c-1/version", f"127.0.0.1:{cluster.port}")}
 
         (tmp_path / "roots").write_text(cluster.authority.certificate)
-        login(start(env={"SSL_CERT_FILE": str(tmp_path / "roots")}, kubeconfig=cluster.kubeconfig(cluster={**named, **no_authority})), cluster)
+        trusting = start(env={"SSL_CERT_FILE": str(tmp_path / "roots")}, kubeconfig=cluster.kubeconfig(cluster={**named, **no_authority}))
+        login(trusting, cluster)
+        # As for kubectl, a server without a scheme is asked over TLS when the user has a certificate.
+        pair = cluster.authority.issue("by-certificate")
+        certificate = {"client-certificate-data": b64(pair.certificate), "client-key-data": b64(pair.key)}
+        bare = {**named, **no_authority, "server": cluster.url.removeprefix("https://")}
+        trusting.write_kubeconfig(cluster.kubeconfig(cluster=bare, user=certificate))
+        assert login(trusting, cluster).user == "by-certificate"
 
 
 def test_plain_http_carries_no_credentials(start):

@@ -74,6 +74,22 @@ def test_api_resources(server, cluster):
     assert discoveries(cluster) == 1
 
 
+def test_each_plural_comes_from_the_first_group_and_its_preferred_version(server, cluster):
+    def version(group, name):
+        return {"groupVersion": f"{group}/{name}", "version": name}
+
+    cluster.intercept("^/apis$", respond({"groups": [
+        {"name": "a.io", "versions": [version("a.io", "v1"), version("a.io", "v2")], "preferredVersion": version("a.io", "v2")},
+        {"name": "b.io", "versions": [version("b.io", "v1")], "preferredVersion": version("b.io", "v1")}]}))
+    for path, plurals in {"a.io/v1": ["things", "old"], "a.io/v2": ["things"], "b.io/v1": ["things", "other"]}.items():
+        cluster.intercept(f"^/apis/{path}$", respond({"resources": [{"name": p, "namespaced": True, "kind": "K"} for p in plurals]}))
+
+    listed = [(r["name"], r["group"], r["version"]) for r in server.get("/api/apiresources").ok()]
+    assert listed == [("things", "a.io", "v2"), ("old", "a.io", "v1"), ("other", "b.io", "v1")]
+    table(server, "things", namespace="default")
+    assert cluster.requests[-1].target == "/apis/a.io/v2/namespaces/default/things?includeObject=Metadata"
+
+
 def test_a_failed_group_list_is_an_error_and_is_not_cached(server, cluster):
     cluster.intercept("^/apis$", refuse())
     for path, reason in [("apiresources", "cannot get api-resources"), ("kind/storageclasses", "cannot list resources"),

@@ -1,8 +1,11 @@
 """Objects made from forms."""
 
 import json
+import subprocess
 
 import pytest
+
+from test_connection import kubectl
 
 RBAC = "rbac.authorization.k8s.io"
 APP = {"app": "web"}
@@ -116,6 +119,90 @@ def test_a_form_is_previewed_and_created(server, cluster, kind):
     assert submit(server, kind, form).error(500, f"cannot create {word_of(kind)}").endswith('"web" already exists')
 
 
+# What the types of Kubernetes write for a form with next to nothing in it: members that are written
+# even when empty ("status", "resources", zeros, "creationTimestamp": null), and no others.
+BARE_POD = {"containers": [{"name": "x", "image": "i", "resources": {}}]}
+BARE_TEMPLATE = {"metadata": {"creationTimestamp": None, "labels": {"app": "x"}}, "spec": BARE_POD}
+BARE_JOB = {"template": {**BARE_TEMPLATE, "spec": {**BARE_POD, "restartPolicy": "Never"}}}
+BARE_WORKLOAD = {"replicas": 1, "selector": {"matchLabels": {"app": "x"}}, "template": BARE_TEMPLATE}
+BARE = {
+    "Deployment": ({"image": "i"}, {"spec": {**BARE_WORKLOAD, "strategy": {}}, "status": {}}),
+    "StatefulSet": ({"image": "i"}, {
+        "spec": {**BARE_WORKLOAD, "serviceName": "", "updateStrategy": {}}, "status": {"replicas": 0}}),
+    "DaemonSet": ({"image": "i"}, {
+        "spec": {"selector": BARE_WORKLOAD["selector"], "template": BARE_TEMPLATE, "updateStrategy": {}},
+        "status": {"currentNumberScheduled": 0, "numberMisscheduled": 0, "desiredNumberScheduled": 0,
+                   "numberReady": 0}}),
+    "Pod": ({"image": "i", "ports": [{}], "env": [{}, {"type": "ConfigMap"}, {"type": "Secret"}],
+             "volumes": [{"type": "Pvc"}, {"type": "Secret"}, {"type": "ConfigMap"}]}, {
+        "spec": {
+            "volumes": [{"name": "", "persistentVolumeClaim": {"claimName": ""}}, {"name": "", "secret": {}},
+                        {"name": "", "configMap": {}}],
+            "containers": [{
+                "name": "x", "image": "i", "ports": [{"containerPort": 0}],
+                "env": [{"name": ""}, {"name": "", "valueFrom": {"configMapKeyRef": {"key": ""}}},
+                        {"name": "", "valueFrom": {"secretKeyRef": {"key": ""}}}],
+                "resources": {}, "volumeMounts": [{"name": "", "mountPath": ""}] * 3}]},
+        "status": {}}),
+    "Job": ({"image": "i"}, {"spec": BARE_JOB, "status": {}}),
+    "CronJob": ({"image": "i", "schedule": "s"}, {
+        "spec": {"schedule": "s", "jobTemplate": {"metadata": {"creationTimestamp": None}, "spec": BARE_JOB}},
+        "status": {}}),
+    "ResourceQuota": ({}, {"spec": {}, "status": {}}),
+    "LimitRange": ({}, {"spec": {"limits": [{"type": "Pod"}, {"type": "Container"}]}}),
+    "ConfigMap": ({}, {}),
+    "Secret": ({"data": [{}]}, {"data": {"": ""}}),
+    "Service": ({"type": "t", "ports": [{}]}, {
+        "spec": {"ports": [{"port": 0, "targetPort": 0}], "selector": {"app": "x"}, "type": "t"},
+        "status": {"loadBalancer": {}}}),
+    "Ingress": ({"host": "h", "paths": [{}]}, {
+        "spec": {"rules": [{"host": "h", "http": {"paths": [{"backend": {"servicePort": 0}}]}}]},
+        "status": {"loadBalancer": {}}}),
+    "HorizontalPodAutoscaler": ({}, {
+        "spec": {"scaleTargetRef": {"kind": "Deployment", "name": "x", "apiVersion": "apps/v1"},
+                 "minReplicas": 0, "maxReplicas": 0, "targetCPUUtilizationPercentage": 0},
+        "status": {"currentReplicas": 0, "desiredReplicas": 0}}),
+    "PersistentVolumeClaim": ({"capacityStorage": "0"}, {
+        "spec": {"accessModes": ["ReadWriteOnce"], "resources": {"requests": {"storage": "0"}}}, "status": {}}),
+    "PersistentVolume": ({"capacityStorage": "0", "hostPath": "/"}, {
+        "spec": {"capacity": {"storage": "0"}, "hostPath": {"path": "/"}, "accessModes": ["ReadWriteOnce"]},
+        "status": {}}),
+    "Role": ({"rules": [{}]}, {"rules": [{"verbs": None, "apiGroups": [""]}]}),
+    "ClusterRole": ({"rules": []}, {"rules": []}),
+    "RoleBinding": ({"roleRef": {"name": "r"}, "subjects": [{}]}, {
+        "subjects": [{"kind": "", "name": ""}], "roleRef": {"apiGroup": RBAC, "kind": "", "name": "r"}}),
+    "ClusterRoleBinding": ({"roleRef": {"name": "r"}, "subjects": []}, {
+        "roleRef": {"apiGroup": RBAC, "kind": "", "name": "r"}}),
+    "ServiceAccount": ({}, {}),
+}
+
+
+def test_a_bare_form_writes_the_empty_members_of_its_kind(server, cluster):
+    assert set(BARE) == {kind for kind in FORMS if not kind.startswith("Replica")}
+    for kind, (form, members) in BARE.items():
+        version = FORMS[kind][0]
+        labels = {} if version.startswith(RBAC) or kind == "ServiceAccount" else {"labels": {"app": "x"}}
+        metadata = {"name": "x", "creationTimestamp": None, **labels}
+        built = server.post("/api" + path_of(kind), {"name": "x", **form}, preview=True).text
+        assert built == compact({"kind": kind, "apiVersion": version, "metadata": metadata, **members}), kind
+    assert cluster.requests == []
+
+
+@pytest.mark.parametrize("kind, form, arguments", [
+    ("Deployment", {"image": "web"}, ["deployment", "web", "--image=web"]),
+    ("Service", {"type": "ClusterIP", "ports": [{"name": "80-8080", "protocol": "TCP", "port": 80, "targetPort": 8080}]},
+     ["service", "clusterip", "web", "--tcp=80:8080"]),
+    ("Role", {"rules": [{"resources": ["pods", "pods/log"], "verbs": ["get", "list"]}]},
+     ["role", "web", "--verb=get,list", "--resource=pods,pods/log"]),
+    ("ClusterRole", {"rules": [{"group": "apps", "resources": ["deployments"], "verbs": ["get"]}]},
+     ["clusterrole", "web", "--verb=get", "--resource=deployments.apps"]),
+    ("ServiceAccount", {}, ["serviceaccount", "web"]),
+])
+def test_a_preview_is_what_kubectl_writes_for_the_same_object(server, kind, form, arguments):
+    written = subprocess.check_output(kubectl(server, "create", *arguments, "--dry-run=client", "-o", "json"), text=True)
+    assert submit(server, kind, form, preview=True).text == compact(json.loads(written))
+
+
 def test_empty_lists_are_left_out(server):
     for kind, form, spec in [
         ("ResourceQuota", {}, {}),
@@ -204,6 +291,8 @@ def test_forms_that_do_not_bind(server, cluster):
         ("Pod", {**IMAGE, "ports": [{"containerPort": 2**32 + 80}]}),
         ("Service", {"type": "ClusterIP", "ports": [{"port": "http"}]}),
         ("HorizontalPodAutoscaler", {"max": 1.5}),
+        ("HorizontalPodAutoscaler", {"min": 2**31}),
+        ("Role", {"rules": [{"verbs": ["get", None]}]}),
         ("ConfigMap", {"specData": {"a": 1}}),
         ("Secret", {"data": [None]}),
     ]:

@@ -175,3 +175,14 @@ def test_an_uninstall_deletes_the_definitions_of_the_subscribed_channel(server, 
     answer, left = uninstall("stable")
     assert answer.error(500, CANNOT_DELETE).endswith('"widgets.example.com" not found')
     assert left == ["gizmos.example.com"]
+
+
+@pytest.mark.parametrize("query, deletes", [
+    ("uninstallCRDs=1", False), ("uninstallCRDs=TRUE", False), ("uninstallCRDs=", False),
+    ("uninstallCRDs=false&uninstallCRDs=true", False), ("uninstallCRDs=true&uninstallCRDs=false", True),
+])
+def test_only_a_first_exact_true_deletes_the_definitions(server, cluster, packages, query, deletes):
+    cluster.add(subscription("narrow", "narrow", "narrow"))
+    assert server.delete(f"/api/operatorsOptions/namespace/narrow/narrow?{query}").ok() == "ok"
+    assert any("/customresourcedefinitions/" in request.path for request in cluster.sent("DELETE")) == deletes
+    server.logged("delete operator", uninstallCRDs=str(deletes).lower())

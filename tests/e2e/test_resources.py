@@ -86,6 +86,7 @@ def test_failures(server, cluster, objects):
         ("kind/pods?context=x", 500, "cannot list resources", 'context "x" does not exist'),
         ("kind/pods?context=x&table=true", 500, "cannot connect to kubernetes", 'context "x" does not exist'),
         ("stream/kind/foos", 500, "cannot watch resource", unknown),
+        ("stream/kind/pods/a?context=x", 500, "cannot connect to kubernetes", 'context "x" does not exist'),
     ]:
         assert server.get(f"/api/{path}", namespace="default").error(status, reason) == message
 

@@ -1,6 +1,7 @@
 """Restarts and image updates."""
 
 import re
+import subprocess
 import time
 from datetime import datetime
 
@@ -8,6 +9,7 @@ import pytest
 
 from cluster import respond
 from cluster.objects import workload
+from test_connection import kubectl
 
 RESTARTED_AT = "kubectl.kubernetes.io/restartedAt"
 WEB = "/api/namespaces/default/deployments/web"
@@ -42,6 +44,16 @@ def test_a_restart_stamps_the_template_and_keeps_the_rest(start, cluster, kind, 
     assert missing.error(500, f"cannot restart {word}") == f'{word}s.apps "nope" not found'
 
 
+def test_kubectl_and_this_server_stamp_the_same_annotation(start, cluster):
+    server = start(kubeconfig=cluster.kubeconfig(), env={"TZ": "UTC0"})
+    cluster.add(workload("Deployment", "web"))
+    subprocess.check_call(kubectl(server, "rollout", "restart", "deployment/web"), env={"TZ": "UTC0"})
+    (by_kubectl,) = cluster.get("deployments", "web")["spec"]["template"]["metadata"]["annotations"].items()
+    ours = server.post(f"{WEB}/rollout/restart").ok()["spec"]["template"]["metadata"]["annotations"]
+    assert list(ours) == [by_kubectl[0]] == [RESTARTED_AT]
+    assert len(ours[RESTARTED_AT]) == len(by_kubectl[1])
+
+
 def test_an_image_update_changes_the_named_containers_alone(server, cluster):
     web = workload("Deployment", "web")
     web["spec"]["template"]["spec"] = {
@@ -53,9 +65,11 @@ def test_an_image_update_changes_the_named_containers_alone(server, cluster):
     for body in [{"containers": {"web": "new", "blank": "", "unknown": "new"}}, {}]:
         assert but_for_version(server.put(f"{WEB}/updateversion", body).ok()) == but_for_version(expected)
     server.logged("deployment versions updated", namespace="default", name="web")
-    for body in [None, {"containers": ["web"]}]:
+    for body in [None, {"containers": ["web"]}, {"containers": {"web": 5}}]:
         server.put(f"{WEB}/updateversion", body).error(400, "model validation error")
-    assert len(cluster.sent("PUT")) == 2
+    server.put(f"{WEB}/updateversion", {}, context=None).error(400, "model validation error")
+    server.post(f"{WEB}/rollout/restart", context=None).error(400, "model validation error")
+    assert (len(cluster.sent("GET")), len(cluster.sent("PUT"))) == (2, 2)
 
 
 def test_a_change_in_between_is_not_overwritten(server, cluster):

@@ -42,7 +42,10 @@ bool IsTrue(JsonView flag) {
   return flag.Bool() || word == "true" || word == "yes" || word == "y" || word == "on";
 }
 
-Result<http::Endpoint> ReadCluster(const Entry& cluster, const http::ProxySettings& proxies) {
+// A server without a scheme is asked over TLS when anything asks for TLS: roots, the insecure flag,
+// or the user's certificate.
+Result<http::Endpoint> ReadCluster(const Entry& cluster, bool has_certificate,
+                                   const http::ProxySettings& proxies) {
   std::string server(cluster.Text("server"));
   if (server.empty()) return Fail("no server found for cluster {}", Quote(cluster.name));
 
@@ -56,7 +59,8 @@ Result<http::Endpoint> ReadCluster(const Entry& cluster, const http::ProxySettin
   }
 
   if (!server.contains("://")) {
-    server.insert(0, tls.insecure || !tls.authorities.empty() ? "https://" : "http://");
+    const bool secure = tls.insecure || !tls.authorities.empty() || has_certificate;
+    server.insert(0, secure ? "https://" : "http://");
   }
   auto url = http::Url::Parse(server);
   if (!url || (url->scheme != "http" && url->scheme != "https")) {
@@ -141,7 +145,9 @@ Result<ExecPlugin> ReadExecPlugin(const Entry& user) {
 
 Result<Config> ReadConnection(const Entry& cluster, const Entry& user,
                               const http::ProxySettings& proxies) {
-  Config config{.endpoint = TRY(ReadCluster(cluster, proxies))};
+  const bool has_certificate =
+      !user.Text("client-certificate").empty() || !user.Text("client-certificate-data").empty();
+  Config config{.endpoint = TRY(ReadCluster(cluster, has_certificate, proxies))};
   config.accept_gzip = !IsTrue(cluster.body["disable-compression"]);
   config.impersonation = ReadImpersonation(user);
   if (config.endpoint.server.scheme != "https") return config;

@@ -35,17 +35,6 @@ Result<std::string> NameOf(const Object& object) {
   return JsonView(manifest)["metadata"]["name"].Text();
 }
 
-void SortMembers(json::value& value) {
-  if (auto* array = value.if_array()) std::ranges::for_each(*array, SortMembers);
-  if (auto* object = value.if_object()) {
-    std::set<std::string_view> keys;
-    for (const auto& member : *object) keys.insert(member.key());
-    json::object sorted;
-    for (const auto key : keys) SortMembers(sorted[key] = std::move(object->at(key)));
-    *object = std::move(sorted);
-  }
-}
-
 // One run of a table, and what its later steps need to know of the earlier ones.
 class Run {
  public:

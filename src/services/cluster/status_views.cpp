@@ -4,9 +4,18 @@
 
 #include "services/cluster/application_status.h"
 #include "services/cluster/relations.h"
+#include "services/helm/charts.h"
+#include "services/tekton/belongings.h"
 
 namespace veltrane::cluster {
 namespace {
+
+// The releases made from a chart, in every namespace, as the caller may see them.
+Result<RawJson> ReleasesOfChart(const Context&, const Subject& subject) {
+  const auto scope =
+      TRY(helm::ScopeFor(subject.services, subject.context_name(), "", subject.caller));
+  return ToRawJson(TRY(helm::GetChartStatus(scope, subject.name)));
+}
 
 template <const kube::Resource& kOwners>
 Result<Related> PodsOf(const Context& context, const Subject& subject) {
@@ -28,6 +37,12 @@ constexpr StatusView kStatusViews[] = {
     {"clusterrolebindings", "clusterrolebinding", RoleOfClusterBinding},
     {"serviceaccounts", "serviceaccount", SecretsOfAccount},
     {.plural = "applications", .word = "application", .own_table = GetApplicationStatus},
+    {"tasks", "tasks", tekton::RunsOfTask},
+    {"clustertasks", "clustertask", tekton::RunsOfClusterTask},
+    {"pipelines", "pipeline", tekton::RunsOfPipeline},
+    {"taskruns", "tasksrun", tekton::PodsOfTaskRun},
+    {"pipelineruns", "pipelinerun", tekton::PodsOfPipelineRun},
+    {.plural = "charts", .word = "chart", .own_table = ReleasesOfChart},
 };
 
 }  // namespace

@@ -10,11 +10,11 @@ namespace {
 
 using kube::Request;
 
-Result<std::vector<RoleName>> ListNames(const Context& context, const kube::Client& client,
-                                        const Request& request) {
-  std::vector<RoleName> names;
+Result<std::vector<cluster::Metadata>> ListNames(const Context& context, const kube::Client& client,
+                                                 const Request& request) {
+  std::vector<cluster::Metadata> names;
   for (const JsonView role : TRY(kube::FetchItems(context, client, request))) {
-    names.push_back({role["metadata"]["name"].Text()});
+    names.push_back({.name = role["metadata"]["name"].Text()});
   }
   return names;
 }
@@ -44,12 +44,13 @@ Result<json::object> FetchResourceList(const Context& context, const kube::Clien
 
 }  // namespace
 
-Result<std::vector<RoleName>> ListRoles(const Context& context, const kube::Client& client,
-                                        std::string_view ns) {
+Result<std::vector<cluster::Metadata>> ListRoles(const Context& context, const kube::Client& client,
+                                                 std::string_view ns) {
   return ListNames(context, client, Request::List(kube::kRoles, ns));
 }
 
-Result<std::vector<RoleName>> ListClusterRoles(const Context& context, const kube::Client& client) {
+Result<std::vector<cluster::Metadata>> ListClusterRoles(const Context& context,
+                                                        const kube::Client& client) {
   return ListNames(context, client, Request::List(kube::kClusterRoles, ""));
 }
 

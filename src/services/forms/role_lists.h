@@ -4,15 +4,9 @@
 
 #include "base/record.h"
 #include "kube/client.h"
+#include "services/cluster/metadata.h"
 
 namespace veltrane::forms {
-
-struct RoleName {
-  std::string name;
-
-  static constexpr auto kRecord = Record("RoleName",
-      Field(&RoleName::name, "Name", "name"));
-};
 
 struct RoleGroup {
   std::string name;           // empty: the core group
@@ -42,9 +36,11 @@ struct RoleResource {
       Field(&RoleResource::verbs, "Verbs", "verbs"));
 };
 
-Result<std::vector<RoleName>> ListRoles(const Context& context, const kube::Client& client,
-                                        std::string_view ns);
-Result<std::vector<RoleName>> ListClusterRoles(const Context& context, const kube::Client& client);
+// Each item has its name alone.
+Result<std::vector<cluster::Metadata>> ListRoles(const Context& context, const kube::Client& client,
+                                                 std::string_view ns);
+Result<std::vector<cluster::Metadata>> ListClusterRoles(const Context& context,
+                                                        const kube::Client& client);
 
 // The core group, and then the named ones. What is forbidden or not found counts as empty.
 Result<ServerGroups> GetServerGroups(const Context& context, const kube::Client& client);

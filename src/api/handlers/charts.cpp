@@ -1,0 +1,110 @@
+#include "services/helm/charts.h"
+
+#include "api/routes.h"
+
+namespace veltrane::api {
+namespace {
+
+// The query of the chart and repository routes, which take no context.
+struct TableQueryParams {
+  bool table = false;
+
+  static constexpr auto kRecord =
+      Record("ChartQueryParams",
+      Field(&TableQueryParams::table, "Table", "table").Describe("Show data in table"));
+};
+
+Reply ListCharts(Call& call) {
+  const auto keyword = call.GetQueryStringParam("keyword");
+  const auto query = TRY(call.Query<TableQueryParams>());
+  log::With({{"table", query.table}}).Info("list charts");
+  const std::string_view reason = "cannot list charts";
+  if (query.table) return Json(TRY(helm::TableCharts(keyword), reason));
+  return Json(TRY(helm::ListCharts(keyword), reason));
+}
+
+Reply GetChart(Call& call) {
+  const auto& repository = call.Param("repository");
+  const auto& name = call.Param("name");
+  const auto query = TRY(call.Query<TableQueryParams>());
+  log::With({{"table", query.table}}).Info("get chart");
+  const std::string_view reason = "cannot get chart";
+  if (query.table) return Json(TRY(helm::TableChart(repository, name), reason));
+  return Json(TRY(helm::GetChart(repository, name), reason));
+}
+
+Reply GetChartReadme(Call& call) {
+  const auto& repository = call.Param("repository");
+  const auto& name = call.Param("name");
+  log::Info("get chart readme");
+  return Json(TRY(helm::GetChartReadme(repository, name), "cannot get chart readme"));
+}
+
+Reply ListChartVersions(Call& call) {
+  const auto& repository = call.Param("repository");
+  const auto& name = call.Param("name");
+  log::Info("list chart versions");
+  return Json(TRY(helm::ListChartVersions(repository, name), "cannot list chart versions"));
+}
+
+Reply GetChartValues(Call& call) {
+  const auto& repository = call.Param("repository");
+  const auto& name = call.Param("name");
+  const auto version = call.GetQueryStringParam("version");
+  const auto values =
+      TRY(helm::GetChartValues(repository, name, version), "cannot get chart values");
+  log::With({{"repository", repository}, {"name", name}, {"version", version}})
+      .Info("get chart values");
+  return Json(values);
+}
+
+Reply ListRepositories(Call& call) {
+  const auto query = TRY(call.Query<TableQueryParams>());
+  log::With({{"table", query.table}}).Info("list repositories");
+  const std::string_view reason = "cannot list repositories";
+  auto answer = query.table ? ToRawJson(TRY(helm::TableRepositories(), reason))
+                            : ToRawJson(TRY(helm::ListRepositories(), reason));
+  log::Debug("repositories list");
+  return Json(std::move(answer));
+}
+
+Reply CreateRepository(Call& call) {
+  const auto repository = TRY(call.Body<helm::Repository>());
+  const auto entry = log::With({{"name", repository.name}});
+  TRY(helm::CreateRepository(repository), "cannot create repository");
+  entry.Info("repository created");
+  return Empty();
+}
+
+Reply DeleteRepository(Call& call) {
+  const auto& name = call.Param("name");
+  const auto entry = log::With({{"name", name}});
+  TRY(helm::DeleteRepository(name), "cannot delete repository");
+  entry.Info("repository deleted");
+  return Empty();
+}
+
+}  // namespace
+
+void AddChartRoutes(RouteTable& routes) {
+  const std::string tag = "charts";
+  const std::string chart = "/charts/:repository/:name";
+  routes.Get("/charts", ListCharts, {tag, "Search the charts of the chart repositories"})
+      .Query({"keyword", "What the chart's name or description holds"})
+      .Query<TableQueryParams>();
+  routes.Get(chart, GetChart, {tag, "Get a chart"}).Query<TableQueryParams>();
+  routes.Get(chart + "/values", GetChartValues, {tag, "Get the default values of a chart"})
+      .Query({"version", "The chart's version; the newest without one"});
+  routes.Get(chart + "/readme", GetChartReadme, {tag, "Get the readme of a chart"});
+  routes.Get(chart + "/versions", ListChartVersions, {tag, "List every version of a chart"});
+
+  const std::string repositories = "/repositories";
+  routes.Get(repositories, ListRepositories, {"repositories", "List the chart repositories"})
+      .Query<TableQueryParams>();
+  routes.Post(repositories, CreateRepository, {"repositories", "Add a chart repository"})
+      .Body<helm::Repository>();
+  routes.Delete(repositories + "/:name", DeleteRepository,
+                {"repositories", "Remove a chart repository"});
+}
+
+}  // namespace veltrane::api

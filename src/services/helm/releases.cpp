@@ -1,0 +1,158 @@
+#include "services/helm/releases.h"
+
+#include <limits>
+
+#include "base/text.h"
+#include "base/yaml.h"
+
+namespace veltrane::helm {
+namespace {
+
+constexpr std::string_view kNoValues = "null\n";
+
+kube::Table ReleasesTable() {
+  return kube::Table::WithColumns({
+      {"Name", "Name of the release"},
+      {"Revision", "Revision number of the release"},
+      {"Updated", "Date when the release was last updated", 1},
+      {"Status", "Status of the release"},
+      {"Chart", "Name of the chart"},
+      {"App Version", "The version of the application."},
+  });
+}
+
+void AddReleaseRow(kube::Table& table, const Release& release, json::value object) {
+  table.AddRow({release.name, release.RevisionInt(), release.updated, release.status, release.chart,
+                release.app_version},
+               std::move(object));
+}
+
+Result<TextResponse> Text(Result<std::string> output) {
+  return TextResponse{TRY(std::move(output))};
+}
+
+}  // namespace
+
+int64_t Release::RevisionInt() const {
+  if (const auto number = ParseInt(revision)) return *number;
+  const std::string_view digits = std::string_view(revision).substr(
+      revision.starts_with('+') || revision.starts_with('-') ? 1 : 0);
+  if (!IsDigits(digits)) return 0;
+  return revision.starts_with('-') ? std::numeric_limits<int64_t>::min()
+                                   : std::numeric_limits<int64_t>::max();
+}
+
+Result<std::vector<Release>> ListReleases(const Scope& scope) {
+  return DecodeList<Release>(TRY(ExecuteHelm(scope, {"ls", "--output", "json"})));
+}
+
+Result<kube::Table> TableReleases(const Scope& scope) {
+  auto table = ReleasesTable();
+  for (const Release& release : TRY(ListReleases(scope))) {
+    AddReleaseRow(table, release, kube::PartialObjectMetadata(release.name, release.ns));
+  }
+  return table;
+}
+
+Result<std::optional<Release>> GetRelease(const Scope& scope, std::string_view name) {
+  const auto output =
+      TRY(ExecuteHelm(scope, {"ls", "--filter", std::string(name), "--output", "json"}));
+  for (Release& release : TRY(DecodeList<Release>(output))) {
+    if (release.name != name) continue;
+    release.metadata = {std::string(name), scope.ns};
+    return std::move(release);
+  }
+  return std::nullopt;
+}
+
+Result<std::optional<kube::Table>> TableRelease(const Scope& scope, std::string_view name) {
+  const auto release = TRY(GetRelease(scope, name));
+  if (!release) return std::nullopt;
+  auto table = ReleasesTable();
+  AddReleaseRow(table, *release, ToJson(*release));
+  return table;
+}
+
+Result<TextResponse> CreateRelease(const Scope& scope, const ReleaseBody& body, bool preview) {
+  TRY(Positional("release name", body.name));
+  TRY(Positional("chart", body.chart));
+  Arguments arguments{"install", body.name, body.chart, "-f", "-", "--version", body.version};
+  if (preview) arguments.emplace_back("--dry-run");
+  return Text(ExecuteWithInput(scope, body.values, std::move(arguments)));
+}
+
+Result<TextResponse> UpgradeRelease(const Scope& scope, const ReleaseBody& body) {
+  TRY(Positional("release name", body.name));
+  TRY(Positional("chart", body.chart));
+  if (body.values.empty()) {
+    return Text(ExecuteHelm(
+        scope, {"upgrade", body.name, body.chart, "--reset-values", "--version", body.version}));
+  }
+  return Text(
+      ExecuteWithInput(scope, body.values,
+                       {"upgrade", body.name, body.chart, "-f", "-", "--version", body.version}));
+}
+
+Result<TextResponse> RollbackRelease(const Scope& scope, std::string_view name,
+                                     std::string_view revision) {
+  TRY(Positional("release name", name));
+  TRY(Positional("revision", revision));
+  return Text(ExecuteHelm(scope, {"rollback", std::string(name), std::string(revision)}));
+}
+
+Status DeleteRelease(const Scope& scope, std::string_view name) {
+  TRY(Positional("release name", name));
+  TRY(ExecuteHelm(scope, {"delete", std::string(name)}));
+  return {};
+}
+
+Result<TextResponse> GetReleaseDetail(const Scope& scope, Detail detail, std::string_view name) {
+  TRY(Positional("release name", name));
+  static constexpr std::string_view kWords[] = {"hooks", "manifest", "notes"};
+  const std::string word(kWords[static_cast<int>(detail)]);
+  return Text(ExecuteHelm(scope, {"get", word, std::string(name)}));
+}
+
+Result<TextResponse> GetReleaseValues(const Scope& scope, std::string_view name) {
+  TRY(Positional("release name", name));
+  auto values = TRY(ExecuteHelm(scope, {"get", "values", std::string(name), "--output", "yaml"}));
+  return TextResponse{values == kNoValues ? "" : std::move(values)};
+}
+
+Result<kube::Table> GetReleaseHistoryTable(const Scope& scope, std::string_view name) {
+  TRY(Positional("release name", name));
+  const auto output = TRY(ExecuteHelm(scope, {"history", std::string(name), "--output", "json"}));
+  auto table = kube::Table::WithColumns({
+      {"Revision", "Revision of the release"},
+      {"Updated", "When the release revision was triggered"},
+      {"Status", "The status of the release revision"},
+      {"Chart", "The chart that was used for the deployment of the specific revision"},
+      {"App Version", "The version of the application."},
+      {"Description", "Description of the revision"},
+  });
+  for (const auto& entry : TRY(DecodeList<ReleaseRevision>(output))) {
+    table.AddRow({entry.revision, entry.updated, entry.status, entry.chart, entry.app_version,
+                  entry.description},
+                 kube::PartialObjectMetadata(std::to_string(entry.revision), scope.ns));
+  }
+  return table;
+}
+
+Result<kube::Table> GetReleaseManifestTable(const Scope& scope, std::string_view name) {
+  const auto manifest = TRY(GetReleaseDetail(scope, Detail::kManifest, name));
+  const auto documents = TRY(ParseYamlStream(manifest.text, Scalars::kText));
+  auto table = kube::Table::WithColumns({
+      {"Name", "Name of the resource."},
+      {"Kind", "Kind of the resource."},
+      {"Namespace", "Namespace of the resource."},
+  });
+  for (const JsonView document : documents) {
+    const auto kind = document["kind"].Text();
+    if (kind.empty()) continue;
+    const auto object_name = document["metadata"]["name"].Text();
+    table.AddRow({object_name, kind, scope.ns}, kube::PartialObjectMetadata(object_name, scope.ns));
+  }
+  return table;
+}
+
+}  // namespace veltrane::helm
