@@ -119,6 +119,23 @@ def test_the_running_jobs_of_a_cron_job(server, cluster):
     assert [r.query["labelSelector"] for r in cluster.sent("GET", "/pods\\?")] == ["controller-uid=u1", "controller-uid=u2"]
 
 
+@pytest.mark.parametrize("plural, label", [("taskruns", "tekton.dev/taskRun"), ("pipelineruns", "tekton.dev/pipelineRun")])
+def test_the_pods_of_a_tekton_run(server, cluster, plural, label):
+    cluster.add(pod("step-1", labels={label: "build"}, containers=["step-clone", "step-make"]), pod("other", labels={label: "test"}))
+
+    async def body():
+        async with server.websocket(f"/ws/namespaces/default/{plural}/build/logs") as ws:
+            following(cluster, 2)
+            cluster.write_log("step-1", "step-make", "compiled\n")
+            assert await receive(ws, 1) == [{"pod": "step-1", "container": "step-make", "counter": 1, "data": "compiled\n"}]
+        async with server.websocket(f"/ws/namespaces/default/{plural}/not-yet/logs") as ws:
+            server.logged(f"watching {plural} logs", name="not-yet")
+            await (await ws.ping())
+
+    run(body())
+    assert len(cluster.sent("GET", "/log")) == 2
+
+
 def test_refusals_before_the_upgrade(server, cluster):
     cluster.add(pod("p"))
     path = "/ws/namespaces/default/pods/p/logs"

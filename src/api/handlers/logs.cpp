@@ -2,6 +2,7 @@
 
 #include "api/routes.h"
 #include "http/websocket.h"
+#include "services/tekton/runs.h"
 
 namespace veltrane::api {
 namespace {
@@ -36,6 +37,8 @@ constexpr LogTarget kLogTargets[] = {
      "watching replicationcontroller logs"},
     {kube::kJobs, "cannot watch job logs", "watching job logs"},
     {kube::kCronJobs, "cannot watch cronjob logs", "watching cronjob logs"},
+    {tekton::kTaskRuns, "cannot watch taskrun logs", "watching taskruns logs"},
+    {tekton::kPipelineRuns, "cannot watch pipelinerun logs", "watching pipelineruns logs"},
 };
 
 // The client's messages mean nothing; reading them answers its pings and notices when it goes.

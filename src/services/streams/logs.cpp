@@ -6,6 +6,8 @@
 #include "kube/list.h"
 #include "kube/pod_log.h"
 #include "services/cluster/pods.h"
+#include "services/tekton/run_pods.h"
+#include "services/tekton/runs.h"
 
 namespace veltrane::streams {
 namespace {
@@ -42,6 +44,48 @@ void FollowContainer(const Context& context, const kube::Client& client, std::st
     if (!sink(ToRawJson(line).text)) return;
   }
 }
+
+Status FindPod(const Context& context, const kube::Client& client, std::string_view ns,
+               std::string_view name, const PodsFound& found) {
+  const auto pod = TRY(client.Fetch(context, Request::Get(kube::kPods, ns, name)));
+  found({&pod, 1});
+  return {};
+}
+
+// A cron job's pods are those of its running jobs, which carry the job's uid. Each job's pods are
+// followed before the next job's are listed.
+Status FindRunningJobPods(const Context& context, const kube::Client& client, std::string_view ns,
+                          std::string_view name, const PodsFound& found) {
+  const auto cron_job = TRY(client.Fetch(context, Request::Get(kube::kCronJobs, ns, name)));
+  for (const JsonView job : JsonView(cron_job)["status"]["active"].Items()) {
+    const json::object labels{{"controller-uid", job["uid"].Text()}};
+    const auto selector = kube::Selector::FromLabels(labels).Text();
+    found(TRY(kube::FetchItems(context, client,
+                               Request::List(kube::kPods, ns, {.label_selector = selector}))));
+  }
+  return {};
+}
+
+template <auto kList>
+Status FindRunPods(const Context& context, const kube::Client& client, std::string_view ns,
+                   std::string_view name, const PodsFound& found) {
+  found(TRY(kList(context, client, ns, name)));
+  return {};
+}
+
+struct PodFinder {
+  kube::Resource owners;
+  Status (*find)(const Context& context, const kube::Client& client, std::string_view ns,
+                 std::string_view name, const PodsFound& found);
+};
+
+// The owners whose pods are not those of their selector.
+constexpr PodFinder kPodFinders[] = {
+    {kube::kPods, FindPod},
+    {kube::kCronJobs, FindRunningJobPods},
+    {tekton::kTaskRuns, FindRunPods<tekton::GetTaskRunStatus>},
+    {tekton::kPipelineRuns, FindRunPods<tekton::GetPipelineRunStatus>},
+};
 
 }  // namespace
 
@@ -80,23 +124,9 @@ void LogFollowers::Stop() {
 }
 
 Status FindLogPods(const Context& context, const kube::Client& client, kube::Resource owners,
-                   std::string_view ns, std::string_view name,
-                   const std::function<void(std::span<const json::object>)>& found) {
-  if (owners.plural == kube::kPods.plural) {
-    const auto pod = TRY(client.Fetch(context, Request::Get(kube::kPods, ns, name)));
-    found({&pod, 1});
-    return {};
-  }
-  if (owners.plural == kube::kCronJobs.plural) {
-    // A cron job's pods are those of its running jobs, which carry the job's uid.
-    const auto cron_job = TRY(client.Fetch(context, Request::Get(kube::kCronJobs, ns, name)));
-    for (const JsonView job : JsonView(cron_job)["status"]["active"].Items()) {
-      const json::object labels{{"controller-uid", job["uid"].Text()}};
-      const auto selector = kube::Selector::FromLabels(labels).Text();
-      found(TRY(kube::FetchItems(context, client,
-                                 Request::List(kube::kPods, ns, {.label_selector = selector}))));
-    }
-    return {};
+                   std::string_view ns, std::string_view name, const PodsFound& found) {
+  for (const auto& [resource, find] : kPodFinders) {
+    if (resource.plural == owners.plural) return find(context, client, ns, name, found);
   }
   found(TRY(cluster::ListPodsOf(context, client, owners, ns, name)));
   return {};

@@ -77,11 +77,12 @@ class LogFollowers {
   int64_t next_counter_ = 0;
 };
 
+using PodsFound = std::function<void(std::span<const json::object>)>;
+
 // Calls `found` with the pods behind an object, once for most kinds of owner; for a cron job once
 // for each running job, as soon as its pods are listed. `owners` is kube::kPods (the pod itself),
-// kCronJobs, or a kind that cluster::ListPodsOf knows.
+// kCronJobs, a Tekton task or pipeline run, or a kind that cluster::ListPodsOf knows.
 Status FindLogPods(const Context& context, const kube::Client& client, kube::Resource owners,
-                   std::string_view ns, std::string_view name,
-                   const std::function<void(std::span<const json::object>)>& found);
+                   std::string_view ns, std::string_view name, const PodsFound& found);
 
 }  // namespace veltrane::streams
