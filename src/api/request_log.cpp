@@ -9,17 +9,24 @@
 namespace veltrane::api {
 namespace {
 
-// The key is unescaped as the token check unescapes it, so that no spelling slips through.
+// The key is unescaped as the token check unescapes it, so that no spelling slips through. A ";"
+// separates nothing for the check, but a client that uses one has still sent its token.
 std::string MaskQuery(std::string_view raw_query) {
-  auto pairs = Split(raw_query, '&');
-  for (auto& pair : pairs) {
+  std::string masked;
+  for (size_t start = 0; start <= raw_query.size();) {
+    const size_t end = std::min(raw_query.find_first_of("&;", start), raw_query.size());
+    const std::string_view pair = raw_query.substr(start, end - start);
     const size_t equals = pair.find('=');
-    if (equals != std::string::npos &&
+    if (equals != std::string_view::npos &&
         http::UnescapeQueryText(pair.substr(0, equals)) == kTokenParameter) {
-      pair.replace(equals + 1, std::string::npos, log::kMask);
+      masked.append(pair.substr(0, equals + 1)).append(log::kMask);
+    } else {
+      masked.append(pair);
     }
+    if (end < raw_query.size()) masked += raw_query[end];
+    start = end + 1;
   }
-  return Join(pairs, "&");
+  return masked;
 }
 
 bool IsSecret(std::string_view header) {

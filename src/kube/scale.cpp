@@ -20,10 +20,13 @@ Status CheckReplicas(JsonView spec) {
   return DecodeInto(spec["replicas"].Copy(), replicas);
 }
 
-// The older versions have the selector as a label map, and perhaps also as text.
+// The older versions have the selector as a label map, and perhaps also as text. The map is
+// written as Kubernetes' own conversion writes it.
 void ConvertSelector(json::object& status) {
   std::string text = JsonView(status)["targetSelector"].Text();
-  if (text.empty()) text = Selector::FromLabels(JsonView(status)["selector"]).Text();
+  if (text.empty()) {
+    text = Selector::FromLabels(JsonView(status)["selector"]).Text(Selector::LabelOrder::kByKey);
+  }
   status.stable_erase("targetSelector");
   status.stable_erase("selector");
   if (!text.empty()) status["selector"] = text;

@@ -62,11 +62,13 @@ Selector Selector::Nothing() {
   return selector;
 }
 
-std::string Selector::Text() const {
+std::string Selector::Text(LabelOrder order) const {
+  std::vector<Label> labels = labels_;
+  if (order == LabelOrder::kByKey) std::ranges::sort(labels, {}, &Label::key);
   std::vector<std::string> terms;
-  terms.reserve(labels_.size() + expressions_.size());
-  for (const auto& [key, value] : labels_) terms.push_back(fmt::format("{}={}", key, value));
-  std::ranges::sort(terms);
+  terms.reserve(labels.size() + expressions_.size());
+  for (const auto& [key, value] : labels) terms.push_back(fmt::format("{}={}", key, value));
+  if (order == LabelOrder::kAsText) std::ranges::sort(terms);
   for (const Expression& expression : expressions_) terms.push_back(Spell(expression));
   return Join(terms, ",");
 }

@@ -36,8 +36,13 @@ class Selector {
   // Whether it asks for nothing. To the API server and to Matches, that selects every object.
   bool IsEmpty() const { return labels_.empty() && expressions_.empty(); }
 
-  // The labels, sorted, then the expressions: "app=web,tier in (a,b),canary,!old".
-  std::string Text() const;
+  // How the labels are ordered in the text. Kubernetes writes a label map sorted as "key=value"
+  // texts, and a selector made from one sorted by key: "app.io/x=1,app=web" against
+  // "app=web,app.io/x=1".
+  enum class LabelOrder { kAsText, kByKey };
+
+  // The labels, sorted, then the expressions in their order: "app=web,tier in (a,b),canary,!old".
+  std::string Text(LabelOrder order = LabelOrder::kAsText) const;
 
   // Whether an object with this label map is selected.
   bool Matches(JsonView labels) const;

@@ -103,10 +103,15 @@ def test_scale(server, cluster):
 
 def test_scales_of_other_versions(server, cluster):
     cluster.add(workload("Deployment", "web"))
-    scale = {"kind": "Scale", "apiVersion": "autoscaling/v1", "metadata": {"name": "web"}, "spec": {"replicas": 3}}
+
+    def scale(**members):
+        """What the API server answers, at the deployment's present version."""
+        version = cluster.get("deployments", "web")["metadata"]["resourceVersion"]
+        return {"kind": "Scale", "apiVersion": "autoscaling/v1", "metadata": {"name": "web", "resourceVersion": version},
+                "spec": {"replicas": 3, "future": [2**64 - 1, 0.1]}, **members}
 
     def scale_up(**members):
-        cluster.intercept("/scale$", respond({**scale, **members}), method="GET")
+        cluster.intercept("/scale$", respond(scale(**members)), method="GET")
         return server.put(SCALE.format("deployments/web", "up"))
 
     for members in [{"kind": "Deployment"}, {"apiVersion": "apps/v1"}, {"spec": {"replicas": "3"}}, {"spec": 3}]:
@@ -114,12 +119,13 @@ def test_scales_of_other_versions(server, cluster):
     assert cluster.sent("PUT") == []
 
     for version, status, selector in [
-        ("apps/v1beta2", {"selector": {"b": "2", "a": "1"}}, "a=1,b=2"),
+        ("apps/v1beta2", {"selector": {"b": "2", "a.b": "3", "a": "1"}}, "a=1,a.b=3,b=2"),
         ("extensions/v1beta1", {"selector": {"a": "1"}, "targetSelector": "a=1,!c"}, "a=1,!c"),
     ]:
+        read = scale()
         assert scale_up(apiVersion=version, status={"replicas": 2, **status}).status == 204
         assert cluster.requests[-1].json == {
-            **scale, "spec": {"replicas": 4}, "status": {"replicas": 2, "selector": selector}}
+            **read, "spec": {**read["spec"], "replicas": 4}, "status": {"replicas": 2, "selector": selector}}
 
 
 def test_create_namespace(server, cluster):

@@ -59,6 +59,7 @@ def test_router_defaults(server):
         ("GET", "/api/kind/a%0D%0Ab/", 301, "/api/kind/a%0D%0Ab"),
         ("PUT", "/api/preferences/", 307, "/api/preferences"),
         ("GET", "/swagger", 301, "/swagger/"),
+        ("GET", "/swagger/", 301, "/swagger/index.html"),
         ("GET", "/", 307, "/swagger/index.html"),
         ("DELETE", "/api/preferences", 404, None),
         ("GET", "/api/users/a%2Fb", 404, None),
@@ -85,6 +86,8 @@ def test_queries_bind(server):
 
 def test_bodies_bind(server):
     assert server.put("/api/preferences", '{"KUBECONFIG":"a","x":1,"path":null} trailing').ok()["kubeconfig"] == "a"
+    # A body has no size limit of its own.
+    assert len(server.put("/api/preferences", {"kubeconfig": "a", "noProxy": "x" * 4_000_000}).ok()["noProxy"]) == 4_000_000
     for body in ["", "[]", "{}", '{"kubeconfig":1}', '{"kubeconfig":"a","pagination":1.5}', "[" * 1_000_000]:
         server.put("/api/preferences", body).error(400, "model validation error")
     server.logged("", level="error", statusCode="400", method="PUT")
@@ -92,9 +95,11 @@ def test_bodies_bind(server):
 
 def test_the_request_log_keeps_secrets_and_cannot_be_forged(start):
     server = start({"log.level": "error", "auth.type": "token", "auth.token.password": "s3cret"})
-    server.get("/api/healthz?a=%20&token=s3cret&%74oken=s3cret", context=None).ok()
-    entry = server.logged(None, level="info", statusCode="200", params="a=%20&token=REDACTED&%74oken=REDACTED")
+    server.get("/api/healthz?a=%20&token=s3cret&%74oken=s3cret&b=1;token=s3cret", context=None).ok()
+    entry = server.logged(None, level="info", statusCode="200",
+                          params="a=%20&token=REDACTED&%74oken=REDACTED&b=1;token=REDACTED")
     assert entry["msg"] == f"[GET] /api/healthz 200 ({entry['latency']}ms)"
+    assert "s3cret" not in server.log
 
     server.get("/x%0Atime=now%20level=info")
     server.logged(None, statusCode="404")

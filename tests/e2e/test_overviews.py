@@ -1,9 +1,15 @@
-"""The dashboard's counts, the events of an object, and its link back to what delivered it."""
+"""The dashboard's counts, the events of an object, its link back to what delivered it, and what nodes offer
+against what their pods ask for."""
+
+import json
+import re
+from pathlib import Path
 
 import pytest
 
 from cluster import refuse, respond
 from cluster.objects import obj, pod, workload
+from harness import PRESET
 
 INSTANCE = "app.kubernetes.io/instance"
 NONE = ("none", "", "")
@@ -24,6 +30,23 @@ def test_dashboard(server, cluster):
         "nodes": 1, "pods": 2, "secrets": None, "jobs": None, "rolebindings": 1}
     assert server.get("/api/dashboard").ok()["pods"] == 3
     server.logged("get dashboard", namespace="default")
+
+
+def test_dashboard_counts_without_building_items(start, cluster):
+    # Memory that the address sanitizer holds back after it is freed would count as well.
+    server = start(kubeconfig=cluster.kubeconfig(), env={"ASAN_OPTIONS": "quarantine_size_mb=0"})
+
+    def peak_mb():
+        return int(re.search(r"VmHWM:\s+(\d+)", Path(f"/proc/{server.process.pid}/status").read_text())[1]) / 1024
+
+    padding = [{"name": f"V{number}", "value": "x" * 40} for number in range(20)]
+    cluster.add(*(pod(f"p-{number}", containers=[{"name": "main", "env": padding}]) for number in range(5000)))
+    listed_mb = len(json.dumps(cluster.list("pods"))) / 2**20
+    before = peak_mb()
+    assert server.get("/api/dashboard", namespace="default").ok()["pods"] == 5000
+    # The answer's text has to be held, but a tree of its items would take several times as much. The
+    # thread sanitizer shadows every byte with more.
+    assert peak_mb() - before < 4 * listed_mb * (4 if PRESET == "tsan" else 1)
 
 
 def test_events(server, cluster):
@@ -58,3 +81,28 @@ def test_backlink(start, cluster, settings, of_pod, of_role):
         answer = server.get(f"/api/kind/{plural}/a/backlink", namespace="default").ok()
         assert list(answer.items()) == list(zip(["kind", "namespace", "name"], link))
     server.logged("get backlink by resource", kind="pods", name="a")
+
+
+def test_node_capacity_against_requests_and_limits(server, cluster):
+    def asking(name, phase="Running", node="n", cpu=None, memory=None, limits=None):
+        requests = {key: value for key, value in {"cpu": cpu, "memory": memory}.items() if value}
+        made = pod(name, containers=[{"name": "main", "resources": {"requests": requests, "limits": limits or {}}},
+                                     {"name": "side"}], node=node, phase=phase)
+        made["spec"]["initContainers"] = [{"name": "init", "resources": {"requests": {"cpu": "64", "memory": "1Ei"}}}]
+        return made
+
+    cluster.add(obj("Node", "n", status={"capacity": {"cpu": "2", "memory": "1073741824"}}),
+                obj("Node", "m", status={"capacity": {"memory": "1500001"}}),
+                asking("quarter", cpu="250m", memory="1.5M", limits={"memory": "0.5M"}),
+                asking("pending", phase="Pending", cpu="0.0001", memory="1", limits={"cpu": "1"}),
+                asking("done", phase="Succeeded", cpu="1"), asking("failed", phase="Failed", cpu="1"),
+                asking("elsewhere", node="m", memory="1500001"))
+
+    assert server.get("/api/metrics/nodes/n").text == (
+        '{"cpu":{"total":2000,"requests":251,"limits":1000},"memory":{"total":1074,"requests":2,"limits":1}}')
+    assert cluster.requests[-1].query == {"fieldSelector": "spec.nodeName=n,status.phase!=Failed,status.phase!=Succeeded"}
+    # Each node is rounded up on its own, and then they are added.
+    assert server.get("/api/metrics/nodes").ok()["memory"] == {"total": 1074 + 2, "requests": 2 + 2, "limits": 1}
+
+    cluster.intercept("/nodes/m$", refuse(404, "gone", "NotFound"), method="GET")
+    assert server.get("/api/metrics/nodes").error(500, "cannot get nodes metrics") == "gone"

@@ -7,6 +7,7 @@ from cluster.objects import obj, workload
 
 WEB = "/api/namespaces/default/deployments/web"
 REVISION = "deployment.kubernetes.io/revision"
+WEB_LABELS = {"app.kubernetes.io/part-of": "shop", "app": "web"}
 
 
 def replica_set(name, annotations, owner=None, labels=None, **members):
@@ -15,12 +16,12 @@ def replica_set(name, annotations, owner=None, labels=None, **members):
     template = {"metadata": {"labels": {"app": "web", "pod-template-hash": name}},
                 "spec": {"containers": [{"name": "main", "image": name}, {"name": "side", "image": "envoy"}]}}
     spec = {"template": template, **members.pop("spec", {})}
-    return obj("ReplicaSet", name, labels={"app": "web", **(labels or {})}, metadata=metadata, spec=spec, **members)
+    return obj("ReplicaSet", name, labels={**WEB_LABELS, **(labels or {})}, metadata=metadata, spec=spec, **members)
 
 
 @pytest.fixture
 def deployment(cluster):
-    selector = {"matchLabels": {"app": "web"}, "matchExpressions": [{"key": "canary", "operator": "DoesNotExist"}]}
+    selector = {"matchLabels": WEB_LABELS, "matchExpressions": [{"key": "canary", "operator": "DoesNotExist"}]}
     web = workload("Deployment", "web", selector=selector, future=2**63 - 1)
     web["metadata"].update(uid="web", annotations={REVISION: "3"})
     cluster.add(
@@ -44,6 +45,7 @@ def test_revisions(start, cluster, deployment, zone, age):
         [0, "", "<none>", None, 0, 0, ["d-unnumbered", "envoy"], ["main", "side"], age],
     ]
     assert table["rows"][0]["object"] == {"metadata": {"name": "3", "namespace": "default", "creationTimestamp": None}}
+    assert cluster.requests[-1].query == {"labelSelector": "app=web,app.kubernetes.io/part-of=shop,!canary"}
     server.logged("get deployment revisions", level="debug", namespace="default", name="web")
     server.get(f"{WEB}x/revisions").error(500, "cannot get deployment revisions")
 
@@ -65,4 +67,10 @@ def test_undo_to_no_revision_changes_nothing(server, cluster, deployment):
         assert "'numeric' tag" in server.post(f"{WEB}/undo", revision=revision).error(400, "model validation error")
     for revision in ["01", "2", "-1"]:
         assert server.post(f"{WEB}/undo", revision=revision).error(500, "cannot undo deployment") == "No revision found"
+
+    # A selector that asks for nothing chooses no replica set, rather than every one of the namespace.
+    cluster.add(workload("Deployment", "bare", selector={}))
+    bare = "/api/namespaces/default/deployments/bare"
+    assert server.get(f"{bare}/revisions").ok()["rows"] == []
+    assert server.post(f"{bare}/undo", revision="3").error(500, "cannot undo deployment") == "No revision found"
     assert cluster.sent("PUT") == []

@@ -27,6 +27,7 @@ def users(server):
 
 def test_users_are_read(server, users):
     assert users.read_text() == json.dumps({"items": [ANN, BOB]}, separators=(",", ":"))
+    assert users.stat().st_mode & 0o777 == 0o644
     assert server.get("/api/whoami", headers=as_user("bob")).ok() == BOB
     assert [server.get(f"/api/{path}").ok() for path in ("users/bob", "enabledusers/bob", "users/x")] == [BOB, NOBODY, NOBODY]
     table = server.get("/api/users", headers=as_user("bob")).ok()
@@ -40,6 +41,12 @@ def test_users_are_changed(server, users):
     assert [server.delete(f"/api/users/{name}").text for name in ("bob", "absent")] == ["null", "null"]
     assert [user.get("isAdmin") for user in json.loads(users.read_text())["items"]] == [True]
     assert (users.stat().st_mode & 0o777, [file.name for file in server.folder.iterdir()]) == (0o600, ["users.json"])
+
+
+def test_a_user_may_have_no_name(server, users):
+    nameless = {"name": "", "enabled": True, "groups": []}
+    assert server.post("/api/users", {"enabled": True}).ok() == nameless
+    assert server.get("/api/whoami").ok() == nameless
 
 
 def test_refusals_change_nothing(server, users):
@@ -77,6 +84,10 @@ def test_a_damaged_user_file_is_left_alone(server, users):
         assert (users.read_text(), server.get("/api/users").ok()["rows"]) == (text, [])
     users.write_text('{"items":null}')
     assert server.post("/api/users", BOB).ok()["isAdmin"]
+    users.unlink()
+    users.mkdir()  # there, and unreadable
+    assert "damaged" in refusal(server.post("/api/users", ANN))
+    assert users.is_dir()
 
 
 def test_concurrent_creations_make_one_administrator_and_no_twins(server):
@@ -97,6 +108,7 @@ def test_preferences(server):
     answer = server.put("/api/preferences", {"kubeconfig": "a:b", "pagination": 50, "isWeb": True})
     assert answer.text == file.read_text() == (
         '{"kubeconfig":"a:b","pagination":50,"disableMetricsColumns":false,"lightTheme":false,"isWeb":true}')
+    assert file.stat().st_mode & 0o777 == 0o644
     assert server.get("/api/preferences").ok() == {**json.loads(defaults), "kubeconfig": "a:b", "pagination": 50}
 
     file.write_text('{"kubeconfig":5,"LIGHTTHEME":true,"showContainerNames":null}')

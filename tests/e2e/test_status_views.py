@@ -57,9 +57,11 @@ def test_pods_behind_an_owner(server, cluster, pods):
 def test_no_view_shows_the_pods_of_strangers(server, cluster, pods):
     expressions = [{"key": "app", "operator": "In", "values": ["web", "api"]}, {"key": "track", "operator": "Exists"}]
     cluster.add(workload("Deployment", "canary", selector={"matchExpressions": expressions}),
-                obj("Service", "external", spec={}), cron_job("bare", None))
+                obj("Service", "external", spec={}), cron_job("bare", None),
+                workload("StatefulSet", "bare", selector={"matchLabels": {}}))
     assert names(status(server, "deployments/canary").ok()) == followed(server, "deployments/canary") == ["web-2"]
-    for path in ["services/external", "cronjobs/bare"]:
+    assert cluster.requests[-1].query["labelSelector"] == "app in (api,web),track"
+    for path in ["services/external", "cronjobs/bare", "statefulsets/bare"]:
         table = status(server, path).ok()
         assert (table["rows"], table["columnDefinitions"][-1]["name"]) == ([], "Node")
         assert followed(server, path) is None

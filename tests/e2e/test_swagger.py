@@ -39,23 +39,27 @@ def test_the_document_is_valid_swagger(server):
 
 
 def test_trying_it_out_lists_the_pods(server, cluster, browser):
-    def click(parent, selector):
-        browser.execute_script("arguments[0].click()", parent.find_element(By.CSS_SELECTOR, selector))
+    # The page builds only the operations in view, so it is opened at the operation's own link, which
+    # scrolls to it and opens it. Elements are looked up afresh each time, as the page may rebuild them.
+    operation_id = "operations-resources-get_kind__kind_"
+
+    def find(selector=""):
+        return browser.find_element(By.CSS_SELECTOR, f"#{operation_id} {selector}".strip())
+
+    def click(selector):
+        browser.execute_script("arguments[0].click()", find(selector))
 
     populate(cluster)
-    browser.get(server.url)
-    operation = browser.find_element(By.ID, "operations-resources-get_kind__kind_")
-    click(operation, ".opblock-summary-control")
-    click(operation, ".try-out__btn")
+    browser.get(f"{server.url}/swagger/index.html#/resources/get_kind__kind_")
+    click(".try-out__btn")
     for name, value in {"kind": "pods", "context": "test"}.items():
-        field = operation.find_element(By.CSS_SELECTOR, f"tr[data-param-name={name}] input:enabled")
-        field.send_keys(value)
+        find(f"tr[data-param-name={name}] input:enabled").send_keys(value)
 
     def executed():  # The page takes in what was typed only after a moment.
-        click(operation, ".execute")
+        click(".execute")
         return cluster.sent("GET", "/pods$")
 
     eventually(executed)
-    eventually(lambda: "web-1" in operation.text, "the pods showing")
+    eventually(lambda: "web-1" in find().text, "the pods showing")
     loaded = browser.execute_script("return performance.getEntriesByType('resource').map(entry => entry.name)")
     assert all(url.startswith(server.url) for url in loaded), loaded

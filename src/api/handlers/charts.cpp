@@ -19,8 +19,8 @@ Reply ListCharts(Call& call) {
   const auto query = TRY(call.Query<TableQueryParams>());
   log::With({{"table", query.table}}).Info("list charts");
   const std::string_view reason = "cannot list charts";
-  if (query.table) return Json(TRY(helm::TableCharts(keyword), reason));
-  return Json(TRY(helm::ListCharts(keyword), reason));
+  if (query.table) return Json(TRY(helm::TableCharts(call.context(), keyword), reason));
+  return Json(TRY(helm::ListCharts(call.context(), keyword), reason));
 }
 
 Reply GetChart(Call& call) {
@@ -29,30 +29,32 @@ Reply GetChart(Call& call) {
   const auto query = TRY(call.Query<TableQueryParams>());
   log::With({{"table", query.table}}).Info("get chart");
   const std::string_view reason = "cannot get chart";
-  if (query.table) return Json(TRY(helm::TableChart(repository, name), reason));
-  return Json(TRY(helm::GetChart(repository, name), reason));
+  if (query.table) return Json(TRY(helm::TableChart(call.context(), repository, name), reason));
+  return Json(TRY(helm::GetChart(call.context(), repository, name), reason));
 }
 
 Reply GetChartReadme(Call& call) {
   const auto& repository = call.Param("repository");
   const auto& name = call.Param("name");
   log::Info("get chart readme");
-  return Json(TRY(helm::GetChartReadme(repository, name), "cannot get chart readme"));
+  return Json(
+      TRY(helm::GetChartReadme(call.context(), repository, name), "cannot get chart readme"));
 }
 
 Reply ListChartVersions(Call& call) {
   const auto& repository = call.Param("repository");
   const auto& name = call.Param("name");
   log::Info("list chart versions");
-  return Json(TRY(helm::ListChartVersions(repository, name), "cannot list chart versions"));
+  return Json(
+      TRY(helm::ListChartVersions(call.context(), repository, name), "cannot list chart versions"));
 }
 
 Reply GetChartValues(Call& call) {
   const auto& repository = call.Param("repository");
   const auto& name = call.Param("name");
   const auto version = call.GetQueryStringParam("version");
-  const auto values =
-      TRY(helm::GetChartValues(repository, name, version), "cannot get chart values");
+  const auto values = TRY(helm::GetChartValues(call.context(), repository, name, version),
+                          "cannot get chart values");
   log::With({{"repository", repository}, {"name", name}, {"version", version}})
       .Info("get chart values");
   return Json(values);
@@ -62,8 +64,8 @@ Reply ListRepositories(Call& call) {
   const auto query = TRY(call.Query<TableQueryParams>());
   log::With({{"table", query.table}}).Info("list repositories");
   const std::string_view reason = "cannot list repositories";
-  auto answer = query.table ? ToRawJson(TRY(helm::TableRepositories(), reason))
-                            : ToRawJson(TRY(helm::ListRepositories(), reason));
+  auto answer = query.table ? ToRawJson(TRY(helm::TableRepositories(call.context()), reason))
+                            : ToRawJson(TRY(helm::ListRepositories(call.context()), reason));
   log::Debug("repositories list");
   return Json(std::move(answer));
 }
@@ -71,7 +73,7 @@ Reply ListRepositories(Call& call) {
 Reply CreateRepository(Call& call) {
   const auto repository = TRY(call.Body<helm::Repository>());
   const auto entry = log::With({{"name", repository.name}});
-  TRY(helm::CreateRepository(repository), "cannot create repository");
+  TRY(helm::CreateRepository(call.context(), repository), "cannot create repository");
   entry.Info("repository created");
   return Empty();
 }
@@ -79,7 +81,7 @@ Reply CreateRepository(Call& call) {
 Reply DeleteRepository(Call& call) {
   const auto& name = call.Param("name");
   const auto entry = log::With({{"name", name}});
-  TRY(helm::DeleteRepository(name), "cannot delete repository");
+  TRY(helm::DeleteRepository(call.context(), name), "cannot delete repository");
   entry.Info("repository deleted");
   return Empty();
 }

@@ -12,17 +12,19 @@ struct ReleaseRead {
   // Written at debug level on success.
   std::string_view message;
   std::string_view reason;
-  Result<RawJson> (*read)(const helm::Scope& scope, std::string_view name);
+  Result<RawJson> (*read)(const Context& context, const helm::Scope& scope, std::string_view name);
 };
 
 template <helm::Detail kDetail>
-Result<RawJson> ReadDetail(const helm::Scope& scope, std::string_view name) {
-  return ToRawJson(TRY(helm::GetReleaseDetail(scope, kDetail, name)));
+Result<RawJson> ReadDetail(const Context& context, const helm::Scope& scope,
+                           std::string_view name) {
+  return ToRawJson(TRY(helm::GetReleaseDetail(context, scope, kDetail, name)));
 }
 
 template <auto kRead>
-Result<RawJson> ReadAsJson(const helm::Scope& scope, std::string_view name) {
-  return ToRawJson(TRY(kRead(scope, name)));
+Result<RawJson> ReadAsJson(const Context& context, const helm::Scope& scope,
+                           std::string_view name) {
+  return ToRawJson(TRY(kRead(context, scope, name)));
 }
 
 constexpr ReleaseRead kReleaseReads[] = {
@@ -52,7 +54,7 @@ Reply ReadRelease(Call& call, const ReleaseRead& read) {
   const auto query = TRY(call.Query<QueryParams>());
   const auto entry = call.Log({{"context", query.context}, {"namespace", ns}, {"name", name}});
   const auto scope = TRY(ScopeOf(call, query, ns), read.reason);
-  auto answer = TRY(read.read(scope, name), read.reason);
+  auto answer = TRY(read.read(call.context(), scope, name), read.reason);
   entry.Debug(read.message);
   return Json(std::move(answer));
 }
@@ -66,7 +68,7 @@ Reply RollbackRelease(Call& call) {
       {{"context", query.context}, {"namespace", ns}, {"name", name}, {"revision", revision}});
   const std::string_view reason = "cannot rollback release";
   const auto scope = TRY(ScopeOf(call, query, ns), reason);
-  const auto report = TRY(helm::RollbackRelease(scope, name, revision), reason);
+  const auto report = TRY(helm::RollbackRelease(call.context(), scope, name, revision), reason);
   entry.Debug("release rollback ok");
   return Json(report);
 }
@@ -80,10 +82,10 @@ Reply GetRelease(Call& call) {
   const std::string_view reason = "cannot get release";
   const auto scope = TRY(ScopeOf(call, query, ns), reason);
   if (query.table) {
-    const auto table = TRY(helm::TableRelease(scope, name), reason);
+    const auto table = TRY(helm::TableRelease(call.context(), scope, name), reason);
     return table ? Json(*table) : Empty(404);
   }
-  const auto release = TRY(helm::GetRelease(scope, name), reason);
+  const auto release = TRY(helm::GetRelease(call.context(), scope, name), reason);
   entry.Debug("get release");
   return release ? Json(*release) : Empty(404);
 }
@@ -99,8 +101,8 @@ Reply ListReleases(Call& call) {
   entry.Info("list releases");
   const std::string_view reason = "cannot list releases";
   const auto scope = TRY(ScopeOf(call, query, ns), reason);
-  auto answer = query.table ? ToRawJson(TRY(helm::TableReleases(scope), reason))
-                            : ToRawJson(TRY(helm::ListReleases(scope), reason));
+  auto answer = query.table ? ToRawJson(TRY(helm::TableReleases(call.context(), scope), reason))
+                            : ToRawJson(TRY(helm::ListReleases(call.context(), scope), reason));
   entry.Debug("releases listed");
   return Json(std::move(answer));
 }
@@ -119,7 +121,7 @@ Reply CreateRelease(Call& call) {
   TRY(call.Connect(query.context));
   const std::string_view reason = "cannot create release";
   const auto scope = TRY(ScopeOf(call, query, ns), reason);
-  const auto report = TRY(helm::CreateRelease(scope, body, query.preview), reason);
+  const auto report = TRY(helm::CreateRelease(call.context(), scope, body, query.preview), reason);
   entry.Info("release created");
   return Json(report);
 }
@@ -133,7 +135,7 @@ Reply UpgradeRelease(Call& call) {
   const auto entry = call.Log({{"context", query.context}, {"namespace", ns}, {"name", name}});
   const std::string_view reason = "cannot upgrade release";
   const auto scope = TRY(ScopeOf(call, query, ns), reason);
-  const auto report = TRY(helm::UpgradeRelease(scope, body), reason);
+  const auto report = TRY(helm::UpgradeRelease(call.context(), scope, body), reason);
   entry.Debug("release upgraded");
   return Json(report);
 }
@@ -145,7 +147,7 @@ Reply DeleteRelease(Call& call) {
   const auto entry = call.Log({{"context", query.context}, {"namespace", ns}, {"name", name}});
   const std::string_view reason = "cannot delete release";
   const auto scope = TRY(ScopeOf(call, query, ns), reason);
-  TRY(helm::DeleteRelease(scope, name), reason);
+  TRY(helm::DeleteRelease(call.context(), scope, name), reason);
   entry.Info("release deleted");
   return Empty(204);
 }

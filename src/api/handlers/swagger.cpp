@@ -52,6 +52,8 @@ http::Response File(std::string_view name, std::string content) {
 
 Reply Swagger(Call& call, const std::string& document) {
   const auto& name = call.Param("any");
+  // "/swagger" itself leads here, by way of "/swagger/".
+  if (name.empty()) return http::Response{301, {{"Location", "/swagger/index.html"}}};
   if (name == "index.html") return File(name, std::string(kPage));
   if (name == "doc.json") return File(name, document);
   const EmbeddedFile* file = FindEmbedded(SwaggerUiFiles(), name);

@@ -28,7 +28,9 @@ Result<std::vector<json::object>> ListRevisions(const Context& context, const ku
                                                 std::string_view ns, JsonView deployment) {
   const auto selector = TRY(PodSelector(kube::kDeployments, deployment));
   if (selector.IsEmpty()) return {};
-  const auto request = Request::List(kube::kReplicaSets, ns, {.label_selector = selector.Text()});
+  const auto request =
+      Request::List(kube::kReplicaSets, ns,
+                    {.label_selector = selector.Text(kube::Selector::LabelOrder::kByKey)});
   auto replica_sets = TRY(kube::FetchItems(context, client, request));
   std::erase_if(replica_sets, [&](JsonView replica_set) {
     return IsControlledByAnother(replica_set, deployment);

@@ -11,10 +11,10 @@ namespace veltrane::cluster {
 namespace {
 
 // The releases made from a chart, in every namespace, as the caller may see them.
-Result<RawJson> ReleasesOfChart(const Context&, const Subject& subject) {
+Result<RawJson> ReleasesOfChart(const Context& context, const Subject& subject) {
   const auto scope =
       TRY(helm::ScopeFor(subject.services, subject.context_name(), "", subject.caller));
-  return ToRawJson(TRY(helm::GetChartStatus(scope, subject.name)));
+  return ToRawJson(TRY(helm::GetChartStatus(context, scope, subject.name)));
 }
 
 template <const kube::Resource& kOwners>

@@ -43,8 +43,9 @@ Result<std::string> Reference(std::string_view repository, std::string_view name
 
 // A list command whose failure `empty` means that there is nothing to list.
 template <IsRecord T>
-Result<std::vector<T>> ListOrNone(Arguments arguments, std::string_view empty) {
-  auto output = Execute(std::move(arguments));
+Result<std::vector<T>> ListOrNone(const Context& context, Arguments arguments,
+                                  std::string_view empty) {
+  auto output = Execute(context, std::move(arguments));
   if (!output && output.error().message == empty) return std::vector<T>{};
   return DecodeList<T>(TRY(std::move(output)));
 }
@@ -74,30 +75,31 @@ bool IsVersion(std::string_view text) {
 
 }  // namespace
 
-Result<std::vector<Chart>> ListCharts(std::string_view keyword) {
+Result<std::vector<Chart>> ListCharts(const Context& context, std::string_view keyword) {
   TRY(Positional("keyword", keyword));
-  return ListOrNone<Chart>({"search", "repo", std::string(keyword), "-o", "json"},
+  return ListOrNone<Chart>(context, {"search", "repo", std::string(keyword), "-o", "json"},
                            kNoRepositoriesConfigured);
 }
 
-Result<kube::Table> TableCharts(std::string_view keyword) {
+Result<kube::Table> TableCharts(const Context& context, std::string_view keyword) {
   auto table = ChartsTable();
-  for (const Chart& chart : TRY(ListCharts(keyword))) {
+  for (const Chart& chart : TRY(ListCharts(context, keyword))) {
     AddChartRow(table, chart, kube::PartialObjectMetadata(chart.name));
   }
   return table;
 }
 
-Result<std::vector<Chart>> ListChartVersions(std::string_view repository, std::string_view name) {
+Result<std::vector<Chart>> ListChartVersions(const Context& context, std::string_view repository,
+                                             std::string_view name) {
   const auto reference = TRY(Reference(repository, name));
-  auto charts = TRY(
-      DecodeList<Chart>(TRY(Execute({"search", "repo", reference, "--versions", "-o", "json"}))));
+  auto charts = TRY(DecodeList<Chart>(
+      TRY(Execute(context, {"search", "repo", reference, "--versions", "-o", "json"}))));
   std::erase_if(charts, [&](const Chart& chart) { return chart.name != reference; });
   return charts;
 }
 
-Result<Chart> GetChart(std::string_view repository, std::string_view name) {
-  const auto output = TRY(Execute({"show", "chart", TRY(Reference(repository, name))}));
+Result<Chart> GetChart(const Context& context, std::string_view repository, std::string_view name) {
+  const auto output = TRY(Execute(context, {"show", "chart", TRY(Reference(repository, name))}));
   const auto document = TRY(ParseYaml(output, Scalars::kText));
   if (!document.is_object()) return Fail("the chart file of {} holds no mapping", Quote(name));
   Chart chart;
@@ -106,22 +108,24 @@ Result<Chart> GetChart(std::string_view repository, std::string_view name) {
   return chart;
 }
 
-Result<kube::Table> TableChart(std::string_view repository, std::string_view name) {
-  const auto chart = TRY(GetChart(repository, name));
+Result<kube::Table> TableChart(const Context& context, std::string_view repository,
+                               std::string_view name) {
+  const auto chart = TRY(GetChart(context, repository, name));
   auto table = ChartsTable();
   AddChartRow(table, chart, ToJson(chart));
   return table;
 }
 
-Result<ChartReadme> GetChartReadme(std::string_view repository, std::string_view name) {
-  return ChartReadme{TRY(Execute({"show", "readme", TRY(Reference(repository, name))}))};
+Result<ChartReadme> GetChartReadme(const Context& context, std::string_view repository,
+                                   std::string_view name) {
+  return ChartReadme{TRY(Execute(context, {"show", "readme", TRY(Reference(repository, name))}))};
 }
 
-Result<ChartValues> GetChartValues(std::string_view repository, std::string_view name,
-                                   std::string_view version) {
+Result<ChartValues> GetChartValues(const Context& context, std::string_view repository,
+                                   std::string_view name, std::string_view version) {
   Arguments arguments{"show", "values", TRY(Reference(repository, name))};
   if (!version.empty()) arguments.insert(arguments.end(), {"--version", std::string(version)});
-  return ChartValues{TRY(Execute(std::move(arguments)))};
+  return ChartValues{TRY(Execute(context, std::move(arguments)))};
 }
 
 bool IsChartOf(std::string_view chart, std::string_view name) {
@@ -129,29 +133,29 @@ bool IsChartOf(std::string_view chart, std::string_view name) {
          IsVersion(chart.substr(name.size() + 1));
 }
 
-Result<kube::Table> GetChartStatus(Scope scope, std::string_view name) {
+Result<kube::Table> GetChartStatus(const Context& context, Scope scope, std::string_view name) {
   scope.ns.clear();
-  auto table = TRY(TableReleases(scope));
+  auto table = TRY(TableReleases(context, scope));
   std::erase_if(*table.rows, [&](const kube::TableRow& row) {
     return !IsChartOf(JsonView(row.cells.at(4)).TextView(), name);
   });
   return table;
 }
 
-Result<std::vector<Repository>> ListRepositories() {
-  return ListOrNone<Repository>({"repo", "list", "-o", "json"}, kNoRepositoriesToShow);
+Result<std::vector<Repository>> ListRepositories(const Context& context) {
+  return ListOrNone<Repository>(context, {"repo", "list", "-o", "json"}, kNoRepositoriesToShow);
 }
 
-Result<kube::Table> TableRepositories() {
+Result<kube::Table> TableRepositories(const Context& context) {
   auto table = kube::Table::WithColumns(
       {{"Name", "Name of the repository"}, {"URL", "URL of the repository"}});
-  for (const Repository& repository : TRY(ListRepositories())) {
+  for (const Repository& repository : TRY(ListRepositories(context))) {
     table.AddRow({repository.name, repository.url}, kube::PartialObjectMetadata(repository.name));
   }
   return table;
 }
 
-Status CreateRepository(const Repository& repository) {
+Status CreateRepository(const Context& context, const Repository& repository) {
   TRY(Positional("repository name", repository.name));
   TRY(Positional("repository address", repository.url));
   Arguments arguments{"repo", "add", "--no-update", repository.name, repository.url};
@@ -161,13 +165,13 @@ Status CreateRepository(const Repository& repository) {
   if (!repository.password.empty()) {
     arguments.insert(arguments.end(), {"--password", repository.password});
   }
-  TRY(Execute(std::move(arguments)));
+  TRY(Execute(context, std::move(arguments)));
   return {};
 }
 
-Status DeleteRepository(std::string_view name) {
+Status DeleteRepository(const Context& context, std::string_view name) {
   TRY(Positional("repository name", name));
-  TRY(Execute({"repo", "rm", std::string(name)}));
+  TRY(Execute(context, {"repo", "rm", std::string(name)}));
   return {};
 }
 

@@ -42,21 +42,22 @@ int64_t Release::RevisionInt() const {
                                    : std::numeric_limits<int64_t>::max();
 }
 
-Result<std::vector<Release>> ListReleases(const Scope& scope) {
-  return DecodeList<Release>(TRY(ExecuteHelm(scope, {"ls", "--output", "json"})));
+Result<std::vector<Release>> ListReleases(const Context& context, const Scope& scope) {
+  return DecodeList<Release>(TRY(ExecuteHelm(context, scope, {"ls", "--output", "json"})));
 }
 
-Result<kube::Table> TableReleases(const Scope& scope) {
+Result<kube::Table> TableReleases(const Context& context, const Scope& scope) {
   auto table = ReleasesTable();
-  for (const Release& release : TRY(ListReleases(scope))) {
+  for (const Release& release : TRY(ListReleases(context, scope))) {
     AddReleaseRow(table, release, kube::PartialObjectMetadata(release.name, release.ns));
   }
   return table;
 }
 
-Result<std::optional<Release>> GetRelease(const Scope& scope, std::string_view name) {
+Result<std::optional<Release>> GetRelease(const Context& context, const Scope& scope,
+                                          std::string_view name) {
   const auto output =
-      TRY(ExecuteHelm(scope, {"ls", "--filter", std::string(name), "--output", "json"}));
+      TRY(ExecuteHelm(context, scope, {"ls", "--filter", std::string(name), "--output", "json"}));
   for (Release& release : TRY(DecodeList<Release>(output))) {
     if (release.name != name) continue;
     release.metadata = {std::string(name), scope.ns};
@@ -65,63 +66,72 @@ Result<std::optional<Release>> GetRelease(const Scope& scope, std::string_view n
   return std::nullopt;
 }
 
-Result<std::optional<kube::Table>> TableRelease(const Scope& scope, std::string_view name) {
-  const auto release = TRY(GetRelease(scope, name));
+Result<std::optional<kube::Table>> TableRelease(const Context& context, const Scope& scope,
+                                                std::string_view name) {
+  const auto release = TRY(GetRelease(context, scope, name));
   if (!release) return std::nullopt;
   auto table = ReleasesTable();
   AddReleaseRow(table, *release, ToJson(*release));
   return table;
 }
 
-Result<TextResponse> CreateRelease(const Scope& scope, const ReleaseBody& body, bool preview) {
+Result<TextResponse> CreateRelease(const Context& context, const Scope& scope,
+                                   const ReleaseBody& body, bool preview) {
   TRY(Positional("release name", body.name));
   TRY(Positional("chart", body.chart));
   Arguments arguments{"install", body.name, body.chart, "-f", "-", "--version", body.version};
   if (preview) arguments.emplace_back("--dry-run");
-  return Text(ExecuteWithInput(scope, body.values, std::move(arguments)));
+  return Text(ExecuteWithInput(context, scope, body.values, std::move(arguments)));
 }
 
-Result<TextResponse> UpgradeRelease(const Scope& scope, const ReleaseBody& body) {
+Result<TextResponse> UpgradeRelease(const Context& context, const Scope& scope,
+                                    const ReleaseBody& body) {
   TRY(Positional("release name", body.name));
   TRY(Positional("chart", body.chart));
   if (body.values.empty()) {
     return Text(ExecuteHelm(
-        scope, {"upgrade", body.name, body.chart, "--reset-values", "--version", body.version}));
+        context, scope,
+        {"upgrade", body.name, body.chart, "--reset-values", "--version", body.version}));
   }
   return Text(
-      ExecuteWithInput(scope, body.values,
+      ExecuteWithInput(context, scope, body.values,
                        {"upgrade", body.name, body.chart, "-f", "-", "--version", body.version}));
 }
 
-Result<TextResponse> RollbackRelease(const Scope& scope, std::string_view name,
-                                     std::string_view revision) {
+Result<TextResponse> RollbackRelease(const Context& context, const Scope& scope,
+                                     std::string_view name, std::string_view revision) {
   TRY(Positional("release name", name));
   TRY(Positional("revision", revision));
-  return Text(ExecuteHelm(scope, {"rollback", std::string(name), std::string(revision)}));
+  return Text(ExecuteHelm(context, scope, {"rollback", std::string(name), std::string(revision)}));
 }
 
-Status DeleteRelease(const Scope& scope, std::string_view name) {
+Status DeleteRelease(const Context& context, const Scope& scope, std::string_view name) {
   TRY(Positional("release name", name));
-  TRY(ExecuteHelm(scope, {"delete", std::string(name)}));
+  TRY(ExecuteHelm(context, scope, {"delete", std::string(name)}));
   return {};
 }
 
-Result<TextResponse> GetReleaseDetail(const Scope& scope, Detail detail, std::string_view name) {
+Result<TextResponse> GetReleaseDetail(const Context& context, const Scope& scope, Detail detail,
+                                      std::string_view name) {
   TRY(Positional("release name", name));
   static constexpr std::string_view kWords[] = {"hooks", "manifest", "notes"};
   const std::string word(kWords[static_cast<int>(detail)]);
-  return Text(ExecuteHelm(scope, {"get", word, std::string(name)}));
+  return Text(ExecuteHelm(context, scope, {"get", word, std::string(name)}));
 }
 
-Result<TextResponse> GetReleaseValues(const Scope& scope, std::string_view name) {
+Result<TextResponse> GetReleaseValues(const Context& context, const Scope& scope,
+                                      std::string_view name) {
   TRY(Positional("release name", name));
-  auto values = TRY(ExecuteHelm(scope, {"get", "values", std::string(name), "--output", "yaml"}));
+  auto values =
+      TRY(ExecuteHelm(context, scope, {"get", "values", std::string(name), "--output", "yaml"}));
   return TextResponse{values == kNoValues ? "" : std::move(values)};
 }
 
-Result<kube::Table> GetReleaseHistoryTable(const Scope& scope, std::string_view name) {
+Result<kube::Table> GetReleaseHistoryTable(const Context& context, const Scope& scope,
+                                           std::string_view name) {
   TRY(Positional("release name", name));
-  const auto output = TRY(ExecuteHelm(scope, {"history", std::string(name), "--output", "json"}));
+  const auto output =
+      TRY(ExecuteHelm(context, scope, {"history", std::string(name), "--output", "json"}));
   auto table = kube::Table::WithColumns({
       {"Revision", "Revision of the release"},
       {"Updated", "When the release revision was triggered"},
@@ -138,8 +148,9 @@ Result<kube::Table> GetReleaseHistoryTable(const Scope& scope, std::string_view 
   return table;
 }
 
-Result<kube::Table> GetReleaseManifestTable(const Scope& scope, std::string_view name) {
-  const auto manifest = TRY(GetReleaseDetail(scope, Detail::kManifest, name));
+Result<kube::Table> GetReleaseManifestTable(const Context& context, const Scope& scope,
+                                            std::string_view name) {
+  const auto manifest = TRY(GetReleaseDetail(context, scope, Detail::kManifest, name));
   const auto documents = TRY(ParseYamlStream(manifest.text, Scalars::kText));
   auto table = kube::Table::WithColumns({
       {"Name", "Name of the resource."},

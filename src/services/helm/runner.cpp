@@ -35,15 +35,14 @@ Result<env::Variables> InClusterEnvironment() {
                         {"HELM_KUBETOKEN", std::string(token)}};
 }
 
-Result<std::string> Run(Arguments arguments, std::string input, env::Variables environment) {
+Result<std::string> Run(const Context& context, Arguments arguments, std::string input,
+                        env::Variables environment) {
   const std::string shown = ShownArguments(arguments);
   log::With({{"cmd", shown}}).Debug("running helm command");
-  // A release command that is killed midway leaves its release pending, so a run is waited for
-  // even when its client has gone away: the context never ends.
-  auto completion = RunProcess(Context(), {.program = std::string(kProgram),
-                                           .arguments = std::move(arguments),
-                                           .environment = std::move(environment),
-                                           .input = std::move(input)});
+  auto completion = RunProcess(context, {.program = std::string(kProgram),
+                                         .arguments = std::move(arguments),
+                                         .environment = std::move(environment),
+                                         .input = std::move(input)});
   if (!completion) {
     log::With({{"args", shown}}).Error("");
     return std::unexpected(Error{completion.error().message + ":"});
@@ -86,15 +85,19 @@ Arguments PrepareArgs(const Scope& scope, Arguments arguments) {
   return arguments;
 }
 
-Result<std::string> ExecuteHelm(const Scope& scope, Arguments arguments) {
-  return Run(PrepareArgs(scope, std::move(arguments)), "", scope.environment);
+Result<std::string> ExecuteHelm(const Context& context, const Scope& scope, Arguments arguments) {
+  return Run(context, PrepareArgs(scope, std::move(arguments)), "", scope.environment);
 }
 
-Result<std::string> ExecuteWithInput(const Scope& scope, std::string input, Arguments arguments) {
-  return Run(PrepareArgs(scope, std::move(arguments)), std::move(input), scope.environment);
+Result<std::string> ExecuteWithInput(const Context& context, const Scope& scope, std::string input,
+                                     Arguments arguments) {
+  return Run(context, PrepareArgs(scope, std::move(arguments)), std::move(input),
+             scope.environment);
 }
 
-Result<std::string> Execute(Arguments arguments) { return Run(std::move(arguments), "", {}); }
+Result<std::string> Execute(const Context& context, Arguments arguments) {
+  return Run(context, std::move(arguments), "", {});
+}
 
 Status Positional(std::string_view what, std::string_view value) {
   if (value.starts_with('-')) return Fail("{} {} must not begin with \"-\"", what, Quote(value));

@@ -4,12 +4,14 @@
 //   exit status 1:Error: release: not found\n
 //
 // The tool reads its chart repositories from the environment table, and its cluster from the
-// scope of a release command. Runs of different requests may overlap; nothing here is shared.
+// scope of a release command. A run ends when its context does: the tool is killed, with what it
+// has started. Runs of different requests may overlap; nothing here is shared.
 #pragma once
 
 #include <string>
 #include <vector>
 
+#include "base/context.h"
 #include "base/environment.h"
 #include "base/record_json.h"
 #include "base/result.h"
@@ -49,13 +51,14 @@ Result<Scope> ScopeFor(const Services& services, std::string_view context, std::
 Arguments PrepareArgs(const Scope& scope, Arguments arguments);
 
 // A release command: runs helm with PrepareArgs, with empty standard input.
-Result<std::string> ExecuteHelm(const Scope& scope, Arguments arguments);
+Result<std::string> ExecuteHelm(const Context& context, const Scope& scope, Arguments arguments);
 
 // A release command that reads `input` from its standard input.
-Result<std::string> ExecuteWithInput(const Scope& scope, std::string input, Arguments arguments);
+Result<std::string> ExecuteWithInput(const Context& context, const Scope& scope, std::string input,
+                                     Arguments arguments);
 
 // A chart or repository command: the arguments alone, with empty standard input.
-Result<std::string> Execute(Arguments arguments);
+Result<std::string> Execute(const Context& context, Arguments arguments);
 
 // Fails when `value`, which comes from a request and stands where the tool reads no option,
 // would be read as one.

@@ -7,8 +7,6 @@
 namespace veltrane::kube {
 namespace {
 
-using testing::StartsWith;
-
 constexpr int64_t kMax = std::numeric_limits<int64_t>::max();
 constexpr int64_t kMin = std::numeric_limits<int64_t>::min();
 
@@ -20,7 +18,37 @@ TEST(Quantity, IsWrittenCanonicallyAndScaledAwayFromZero) {
     int64_t mega;
   };
   for (const auto& [text, canonical, milli, mega] : std::initializer_list<Case>{
+           // As Kubernetes itself writes and scales them.
+           {"0", "0", 0, 0},
+           {"1", "1", 1000, 1},
+           {"-1", "-1", -1000, -1},
+           {".5", "500m", 500, 1},
+           {"0.5", "500m", 500, 1},
+           {"1.5", "1500m", 1500, 1},
+           {"1000", "1k", 1'000'000, 1},
+           {"1000m", "1", 1000, 1},
+           {"1500m", "1500m", 1500, 1},
+           {"1234567n", "1234567n", 2, 1},
+           {"0.1n", "1n", 1, 1},
+           {"100u", "100u", 1, 1},
+           {"1k", "1k", 1'000'000, 1},
+           {"1000k", "1M", 1'000'000'000, 1},
+           {"1500k", "1500k", 1'500'000'000, 2},
+           {"1M", "1M", 1'000'000'000, 1},
+           {"0.5G", "500M", 500'000'000'000, 500},
+           {"1e3", "1e3", 1'000'000, 1},
+           {"1e-3", "1e-3", 1, 1},
+           {"12e6", "12e6", 12'000'000'000, 12},
+           {"1.5e3", "1500", 1'500'000, 1},
+           {"1Ki", "1Ki", 1'024'000, 1},
+           {"1024Mi", "1Gi", 1'073'741'824'000, 1074},
+           {"1536Mi", "1536Mi", 1'610'612'736'000, 1611},
+           {"1.5Gi", "1536Mi", 1'610'612'736'000, 1611},
+           {"0.5Ki", "512", 512'000, 1},
+           {"0.1Ki", "102400m", 102'400, 1},
+           {"1000Ki", "1000Ki", 1'024'000'000, 2},
            {"0Gi", "0", 0, 0},
+           // Beyond those.
            {"-0.0", "0", 0, 0},
            {"+002.", "2", 2000, 1},
            {"-.25", "-250m", -250, -1},
@@ -32,8 +60,6 @@ TEST(Quantity, IsWrittenCanonicallyAndScaledAwayFromZero) {
            {"40E6", "40e6", 40'000'000'000, 40},
            {"1e-4", "100e-6", 1, 1},
            {"1e-9000000000000000000", "1e-9", 1, 1},
-           {"1024Mi", "1Gi", 1'073'741'824'000, 1074},
-           {"1.5Gi", "1536Mi", 1'610'612'736'000, 1611},
            {"0.25Ki", "256", 256'000, 1},
            {"1.1Ki", "1126400m", 1'126'400, 1},
            {"1Ei", "1Ei", kMax, 1'152'921'504'607},
@@ -49,10 +75,14 @@ TEST(Quantity, IsWrittenCanonicallyAndScaledAwayFromZero) {
 }
 
 TEST(Quantity, RefusesWhatIsNone) {
-  for (const char* text : {"", "lots", "Gi", "-", "1.2.3", "2 Gi", "2Gb", "--1"}) {
-    EXPECT_THAT(ErrorOf(Quantity::Parse(text)), StartsWith("quantities must match")) << text;
+  for (const char* text :
+       {"", "abc", "lots", "Gi", "-", "1.2.3", "1 Gi", "2 Gi", "1Mb", "2Gb", "--1"}) {
+    EXPECT_EQ(ErrorOf(Quantity::Parse(text)),
+              "quantities must match the regular expression "
+              "'^([+-]?[0-9.]+)([eEinumkKMGTP]*[-+]?[0-9]*)$'")
+        << text;
   }
-  for (const char* text : {"2K", "2ki", "2m2", "2e", "2e99999999999999999999"}) {
+  for (const char* text : {"1K", "1ki", "1m1", "2e", "2e99999999999999999999"}) {
     EXPECT_EQ(ErrorOf(Quantity::Parse(text)), "unable to parse quantity's suffix") << text;
   }
   EXPECT_EQ(ErrorOf(Quantity::Parse("1e999999999")), "unable to parse numeric part of quantity");

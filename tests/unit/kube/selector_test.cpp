@@ -18,6 +18,10 @@ TEST(Selector, IsWrittenWithItsLabelsSortedAndThenItsExpressions) {
                            {"key": "old", "operator": "DoesNotExist"}]})"))
                 .Text(),
             "app.io/x=1,app=web,z=,tier in (a,b),env notin (dev),canary,!old");
+  EXPECT_EQ(Must(Read(R"({"matchLabels": {"z": "", "app.io/x": "1", "app": "web"},
+      "matchExpressions": [{"key": "b", "operator": "Exists"}, {"key": "a", "operator": "Exists"}]})"))
+                .Text(Selector::LabelOrder::kByKey),
+            "app=web,app.io/x=1,z=,b,a");
   EXPECT_TRUE(Must(Read(R"({"matchLabels": {}, "matchExpressions": null})")).IsEmpty());
   EXPECT_FALSE(Read(R"({"matchExpressions": [{"key": "a", "operator": "Near"}]})"));
   EXPECT_FALSE(Read(R"({"matchExpressions": [{"operator": "Exists"}]})"));
