@@ -2,14 +2,16 @@
 
 import asyncio
 import json
-import socket
+import re
+import time
+from pathlib import Path
 
 import pytest
 import websockets
 
 from cluster import refuse
 from cluster.objects import obj, pod, workload
-from harness import eventually
+from harness import PRESET, eventually
 
 PATIENCE = 30
 
@@ -134,6 +136,36 @@ def test_the_pods_of_a_tekton_run(server, cluster, plural, label):
 
     run(body())
     assert len(cluster.sent("GET", "/log")) == 2
+
+
+def test_a_slow_client_holds_back_the_log_and_not_memory(start, cluster):
+    # Memory that the address sanitizer holds back after it is freed would count as well.
+    server = start(kubeconfig=cluster.kubeconfig(), env={"ASAN_OPTIONS": "quarantine_size_mb=0"})
+    cluster.add(pod("chatty"))
+    lines, line = 40_000, "x" * 1000 + "\n"
+
+    def written():
+        return int(re.search(r"wchar: (\d+)", Path(f"/proc/{server.process.pid}/io").read_text())[1])
+
+    def stalled():
+        before = written()
+        time.sleep(0.3)
+        return written() == before
+
+    async def body():
+        # The client takes one message into its queue, and then reads no more from the socket.
+        async with websockets.connect(f"ws://{server.host}:{server.port}/ws/namespaces/default/pods/chatty/logs?context=test",
+                                      ping_interval=None, max_queue=1, read_limit=4096) as ws:
+            following(cluster, 1)
+            before = server.resident_mb
+            cluster.write_log("chatty", "main", line * lines)
+            await asyncio.to_thread(eventually, stalled, "the server waiting for the client")
+            # The thread sanitizer shadows every byte with more.
+            assert server.resident_mb < before + 16 * (4 if PRESET == "tsan" else 1)
+            for _ in range(lines):
+                assert json.loads(await ws.recv())["data"] == line
+
+    run(body())
 
 
 def test_refusals_before_the_upgrade(server, cluster):
