@@ -3,7 +3,6 @@
 #include "base/log.h"
 #include "base/record_json.h"
 #include "base/thread.h"
-#include "kube/list.h"
 #include "kube/pod_log.h"
 #include "services/cluster/pods.h"
 #include "services/tekton/run_pods.h"
@@ -59,9 +58,7 @@ Status FindRunningJobPods(const Context& context, const kube::Client& client, st
   const auto cron_job = TRY(client.Fetch(context, Request::Get(kube::kCronJobs, ns, name)));
   for (const JsonView job : JsonView(cron_job)["status"]["active"].Items()) {
     const json::object labels{{"controller-uid", job["uid"].Text()}};
-    const auto selector = kube::Selector::FromLabels(labels).Text();
-    found(TRY(kube::FetchItems(context, client,
-                               Request::List(kube::kPods, ns, {.label_selector = selector}))));
+    found(TRY(cluster::ListPods(context, client, ns, kube::Selector::FromLabels(labels))));
   }
   return {};
 }

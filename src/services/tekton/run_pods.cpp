@@ -1,6 +1,6 @@
 #include "services/tekton/run_pods.h"
 
-#include "kube/list.h"
+#include "services/cluster/pods.h"
 
 namespace veltrane::tekton {
 namespace {
@@ -8,11 +8,8 @@ namespace {
 Result<std::vector<json::object>> ListLabelledPods(const Context& context,
                                                    const kube::Client& client, std::string_view ns,
                                                    std::string_view label, std::string_view name) {
-  const auto selector = fmt::format("{}={}", label, name);
-  const auto request = kube::Request::List(kube::kPods, ns, {.label_selector = selector});
-  auto pods = TRY(kube::FetchItems(context, client, request));
-  for (json::object& pod : pods) pod["kind"] = "Pod";
-  return pods;
+  const json::object labels{{label, name}};
+  return cluster::ListPods(context, client, ns, kube::Selector::FromLabels(labels));
 }
 
 }  // namespace
