@@ -9,11 +9,12 @@
 #include "api/routes.h"
 #include "http/server.h"
 
-// Tunes jemalloc for a thread per connection. Large bodies reuse their pages rather than fault in
-// new ones, a thousand idle threads keep only small caches, and what stays unused goes back to the
-// system within seconds.
+// Tunes jemalloc for a thread per connection. Each thread keeps freed blocks of up to 32 KB, the
+// size of a small Table's buffers, for its next request; a thread that relays a stream gives
+// them back before it waits. Large bodies reuse their pages rather than fault in new ones, and
+// what stays unused goes back to the system within seconds.
 const char* malloc_conf =
-    "oversize_threshold:0,narenas:8,tcache_max:256,tcache_nslots_small_min:2,"
+    "oversize_threshold:0,narenas:8,tcache_max:32768,tcache_nslots_small_min:2,"
     "tcache_nslots_small_max:8,background_thread:true,max_background_threads:1,dirty_decay_ms:3000";
 
 namespace veltrane {

@@ -34,6 +34,9 @@ RouteTable SetupRouter() {
   AddPortForwardRoutes(routes);
   AddTerminalRoutes(routes);
 
+  AddLogRoutes(routes);
+  AddDebugContainerRoutes(routes);
+
   AddReleaseRoutes(routes);
   AddChartRoutes(routes);
   AddTektonRoutes(routes);

@@ -38,6 +38,9 @@ void AddMetricsRoutes(RouteTable& routes);
 void AddPortForwardRoutes(RouteTable& routes);
 void AddTerminalRoutes(RouteTable& routes);
 
+void AddLogRoutes(RouteTable& routes);
+void AddDebugContainerRoutes(RouteTable& routes);
+
 void AddReleaseRoutes(RouteTable& routes);
 void AddChartRoutes(RouteTable& routes);
 void AddTektonRoutes(RouteTable& routes);

@@ -78,7 +78,7 @@ bool WouldBlock(int error) { return error == EAGAIN || error == EWOULDBLOCK || e
 // wslay's context is touched only under `mutex`, and every socket call made under it returns at
 // once, so no one holds the lock while waiting. Waits happen outside it.
 struct Conn::State {
-  State(TakenConnection taken)
+  explicit State(TakenConnection taken)
       : socket(std::move(taken.socket)),
         early(std::move(taken.received)),
         hang_up(Context::UntilHangUp(socket.fd())) {}

@@ -121,9 +121,11 @@ Request&& Request::Accept(std::string_view types) && {
   return std::move(*this);
 }
 
-Request&& Request::Watching() && {
+Request&& Request::Watching() && { return std::move(*this).LongLived().Parameter("watch", "true"); }
+
+Request&& Request::LongLived() && {
   request_.long_lived = true;
-  return std::move(*this).Parameter("watch", "true");
+  return std::move(*this);
 }
 
 Request&& Request::Body(std::string_view type, std::string content) && {

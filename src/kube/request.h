@@ -51,6 +51,8 @@ class Request {
   Request&& Accept(std::string_view types) &&;
   // Makes a list the watch of that list.
   Request&& Watching() &&;
+  // Marks an answer that trickles in for as long as it is read, such as a followed log.
+  Request&& LongLived() &&;
 
   Result<http::ClientRequest> Build() const;
 

@@ -1,6 +1,6 @@
 """A small Kubernetes API server for the tests and the demo. The real kubectl works against it."""
 
-from . import scale, streams  # noqa: F401
+from . import debug_containers, logs, scale, streams  # noqa: F401
 from .cluster import Cluster
 from .faults import cut_short, hang_up, refuse, respond, stall, stall_midway
 

@@ -10,6 +10,7 @@ import threading
 from dataclasses import dataclass
 
 from . import api
+from .logs import ContainerLog
 from .pki import Authority
 from .store import Store
 from .wire import Refusal, Request
@@ -43,6 +44,7 @@ class Cluster:
         self._tls = tls
         self._connections = {}  # task -> writer
         self._interceptions = []
+        self._logs = {}  # (namespace, pod, container, previous) -> ContainerLog
         self._loop = asyncio.new_event_loop()
         self._thread = threading.Thread(target=self._loop.run_forever, daemon=True)
         self._thread.start()
@@ -118,6 +120,24 @@ class Cluster:
         spec = {"group": group, "version": version, "scope": scope, "names": {"plural": plural, "kind": kind}}
         self.add({"kind": "CustomResourceDefinition", "metadata": {"name": f"{plural}.{group}"}, "spec": spec})
 
+    # Logs.
+
+    def write_log(self, pod, container, data, namespace="default", previous=False):
+        """Adds bytes or text to the log of a container's present run, or of its last one."""
+        data = data.encode() if isinstance(data, str) else data
+        self._on_loop(lambda: self.container_log(namespace, pod, container, previous).write(data))
+
+    def end_log(self, pod, container, namespace="default", previous=False):
+        """Ends a container's log, as when it terminates: followers reach its end."""
+        self._on_loop(lambda: self.container_log(namespace, pod, container, previous).end())
+
+    def container_log(self, namespace, pod, container, previous, create=True):
+        """For the cluster's own thread. A previous run has a log only once one was written."""
+        key = (namespace, pod, container, previous)
+        if create and key not in self._logs:
+            self._logs[key] = ContainerLog()
+        return self._logs.get(key)
+
     # What was sent, and what is answered.
 
     def sent(self, method=None, pattern=""):
@@ -145,6 +165,12 @@ class Cluster:
     def _place(self, obj):
         kind = self.store.kinds.of_object(obj)
         return kind, obj["metadata"].get("namespace", "default") if kind.namespaced else ""
+
+    def _on_loop(self, function):
+        async def call():
+            function()
+
+        self.run(call())
 
     def _in_store(self, function):
         async def call():

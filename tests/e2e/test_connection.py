@@ -130,6 +130,8 @@ def test_unusable_kubeconfigs(server, cluster):
         ({"certificate-authority-data": b64("junk")}, None, "unable to load root certificates"),
         ({}, {"client-certificate": "absent", "client-key": "absent"}, "unable to read client-certificate for test"),
         ({}, {"client-certificate-data": b64(pair.certificate), "client-key-data": b64(other.key)}, "does not match"),
+        ({}, {"client-certificate-data": b64(pair.certificate), "client-key-data": "not base64"},
+         "client-key-data for test: illegal base64 data at input byte 3"),
         ({}, {"exec": {"command": "x", "apiVersion": "v9"}}, "invalid apiVersion"),
     ]:
         server.write_kubeconfig(cluster.kubeconfig(cluster=entry, user=user))

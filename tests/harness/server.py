@@ -12,6 +12,7 @@ from dataclasses import dataclass
 from pathlib import Path
 from urllib.parse import urlencode
 
+import websockets
 import yaml
 
 ROOT = Path(__file__).resolve().parents[2]
@@ -191,6 +192,11 @@ class Server:
 
     def events(self, path, **options):
         return EventStream(self.send("GET", path, **options))
+
+    def websocket(self, path, **query):
+        """Opens a WebSocket, as an async context manager. It pings only when told to."""
+        url = f"ws://{self.host}:{self.port}{self.target(path, **query)}"
+        return websockets.connect(url, ping_interval=None, max_size=None, open_timeout=PATIENCE)
 
     def connect(self):
         return socket.create_connection((self.host, self.port), timeout=PATIENCE)

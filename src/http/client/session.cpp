@@ -6,6 +6,7 @@
 #include <openssl/ssl.h>
 
 #include "base/text.h"
+#include "base/thread_cache.h"
 #include "http/client/connection_settings.h"
 
 namespace veltrane::http {
@@ -134,6 +135,7 @@ void Session::Rest() {
       tls->backend == CURLSSLBACKEND_OPENSSL && tls->internals != nullptr) {
     SSL_free_buffers(static_cast<SSL*>(tls->internals));
   }
+  ReleaseThreadCache();
 }
 
 bool Session::Recycle() {

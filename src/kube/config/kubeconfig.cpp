@@ -25,7 +25,7 @@ struct Entry {
   // The bytes of "<key>-data", or else those of the file that `key` names.
   Result<std::string> Bytes(const std::string& key) const {
     const std::string_view data = Text(key + "-data");
-    if (!data.empty()) return Explain(fmt::format("{}-data for {}", key, name), DecodeBase64(data));
+    if (!data.empty()) return Explain(fmt::format("{}-data for {}", key, name), file->Decode(data));
     if (Text(key).empty()) return "";
     return Explain(fmt::format("unable to read {} for {}", key, name),
                    ReadFile(file->Resolve(Text(key))));

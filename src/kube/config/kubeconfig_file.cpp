@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "base/base64.h"
 #include "base/file.h"
 #include "base/path.h"
 #include "base/yaml.h"
@@ -43,6 +44,11 @@ Result<std::shared_ptr<const KubeconfigFile>> KubeconfigFile::Parse(const std::s
       return Fail("not a kubeconfig: \"{}s\" is not a list", word);
     for (const JsonView entry : list.Items()) {
       file->entries_.emplace(std::pair(section, entry["name"].TextView()), entry[word]);
+      for (const auto& member : entry[word].Members()) {
+        const std::string_view data = JsonView(member.value()).TextView();
+        if (member.key().ends_with("-data") && !data.empty())
+          file->decoded_.try_emplace(data, DecodeBase64(data));
+      }
     }
   }
   return file;
@@ -51,6 +57,11 @@ Result<std::shared_ptr<const KubeconfigFile>> KubeconfigFile::Parse(const std::s
 const JsonView* KubeconfigFile::Find(Section section, std::string_view name) const {
   const auto found = entries_.find({section, name});
   return found == entries_.end() ? nullptr : &found->second;
+}
+
+Result<std::string> KubeconfigFile::Decode(std::string_view text) const {
+  const auto found = decoded_.find(text);
+  return found == decoded_.end() ? DecodeBase64(text) : found->second;
 }
 
 json::value KubeconfigFile::ClusterExtension(std::string_view cluster,

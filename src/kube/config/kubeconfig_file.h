@@ -27,6 +27,9 @@ class KubeconfigFile {
   // The body of the entry of that name; null when the file has none. Its scalars are texts.
   const JsonView* Find(Section section, std::string_view name) const;
 
+  // The bytes of base64 `text`, a value of this file, decoded when the file was parsed.
+  Result<std::string> Decode(std::string_view text) const;
+
   // The named extension of a cluster, with its booleans and numbers; null when there is none.
   json::value ClusterExtension(std::string_view cluster, std::string_view name) const;
 
@@ -40,6 +43,8 @@ class KubeconfigFile {
   std::string text_;
   json::value document_;
   std::map<std::pair<Section, std::string_view>, JsonView> entries_;
+  // Certificates and keys are decoded once, not at every request. Keyed by their texts.
+  std::map<std::string_view, Result<std::string>> decoded_;
 };
 
 // Reads a file's bytes at every call, and reuses the last parse while they are the same.
