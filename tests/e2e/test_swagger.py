@@ -38,6 +38,39 @@ def test_the_document_is_valid_swagger(server):
     assert [p["name"] for p in parameters if p.get("required")] == ["kind", "context"]
 
 
+def test_every_operation_is_told(server):
+    document = server.get("/swagger/doc.json").ok()
+    operations = {f"{method.upper()} {path}": operation
+                  for path, methods in document["paths"].items() for method, operation in methods.items()}
+    tags = {tag for operation in operations.values() for tag in operation["tags"]}
+    assert (len(document["paths"]), len(operations), len(document["definitions"]), len(tags)) == (136, 159, 51, 55)
+    assert {"argocd management", "ephemerals containers", "logs", "pipelineresources", "Users"} <= tags
+    assert all(name.startswith("models.") for name in document["definitions"])
+    for name, operation in operations.items():
+        summary = operation["summary"]
+        assert len(operation["tags"]) == 1 and len(summary.split()) >= 2 and summary[0].isupper(), name
+        assert operation["description"].startswith(summary + "."), name
+    assert [name for name, operation in operations.items() if "parameters" not in operation] == \
+        ["GET /healthz", "GET /config", "GET /operators"]
+
+    # What each route binds: its path, the query keys of its records, the identity and the body.
+    identity = ["X-Pomerium-Authenticated-User-Email", "X-Pomerium-Authenticated-User-Groups"]
+    cluster = ["context", "namespace", "table", "preview"]
+    for name, bound in [
+        ("GET /ws/namespaces/{namespace}/pods/{name}/logs", ["namespace", "name", *cluster, "since", "previous", *identity]),
+        ("POST /namespaces/{namespace}/pods/{name}/ephemeralcontainers", ["namespace", "name", *cluster, "image", *identity]),
+        ("POST /namespaces/{namespace}/deployments", ["namespace", *cluster, *identity, "Deployment"]),
+        ("PUT /preferences", [*identity, "Preferences"]),
+        ("GET /portforward", ["table"]),
+        ("DELETE /portforward/{namespace}/{resource}/{name}/{port}", ["namespace", "resource", "name", "port", *cluster]),
+        ("GET /discovery/resources", ["context", "groupVersion", *identity]),
+    ]:
+        assert [parameter["name"] for parameter in operations[name]["parameters"]] == bound, name
+    since = operations["GET /ws/namespaces/{namespace}/jobs/{name}/logs"]["parameters"][6]
+    assert since == {"type": "integer", "description": "Number of lines of logs to show initially", "name": "since",
+                     "in": "query"}
+
+
 def test_trying_it_out_lists_the_pods(server, cluster, browser):
     # The page builds only the operations in view, so it is opened at the operation's own link, which
     # scrolls to it and opens it. Elements are looked up afresh each time, as the page may rebuild them.

@@ -38,7 +38,7 @@ Reply CreateApplications(Call& call) {
 }  // namespace
 
 void AddArgoCdRoutes(RouteTable& routes) {
-  const std::string tag = "argocd";
+  const std::string tag = "argocd management";
   routes
       .Post("/argo/argocds", CreateBasicApplications,
             {tag, "Create or preview an Argo CD instance from a flat YAML spec"})

@@ -36,7 +36,7 @@ Reply CreateEphemeral(Call& call) {
 void AddDebugContainerRoutes(RouteTable& routes) {
   routes
       .Post("/namespaces/:namespace/pods/:name/ephemeralcontainers", CreateEphemeral,
-            {"pods", "Add a debug container with a terminal to a running pod"})
+            {"ephemerals containers", "Add a debug container with a terminal to a running pod"})
       .Cluster<EphemeralQueryParams>();
 }
 

@@ -12,12 +12,13 @@ struct LogsQueryParams {
   int64_t since = 0;
   bool previous = false;
 
-  static constexpr auto kRecord = Record("LogsQueryParams",
+  static constexpr auto kRecord =
+      Record("LogsQueryParams",
       Embed(&LogsQueryParams::common),
       Field(&LogsQueryParams::since, "Since", "since")
-          .Describe("The lines of history that each container starts with"),
+          .Describe("Number of lines of logs to show initially"),
       Field(&LogsQueryParams::previous, "Previous", "previous")
-          .Describe("Follow the last terminated run of each container"));
+          .Describe("Show previous logs"));
 };
 
 // What a log route follows, and what it logs.
@@ -92,7 +93,7 @@ void AddLogRoutes(RouteTable& routes) {
     routes
         .Get("/namespaces/:namespace/" + plural + "/:name/logs",
              [&target](Call& call) { return WatchLogs(call, target); },
-             {plural, fmt::format("Follow the logs of the containers of {} over a WebSocket",
+             {"logs", fmt::format("Follow the logs of the containers of {} over a WebSocket",
                                   plural == "pods" ? "a pod" : "the pods of one of the " + plural)})
         .Cluster<LogsQueryParams>()
         .In(Group::kWs);

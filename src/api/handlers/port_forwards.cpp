@@ -104,27 +104,31 @@ Reply ListPorts(Call& call) {
 
 }  // namespace
 
+// The document tells a forward to one kind among that kind's routes, the rest among the routes
+// of any kind.
 void AddPortForwardRoutes(RouteTable& routes) {
   for (const std::string_view kind : kForwardKinds) {
+    const std::string target =
+        kind == "pods" ? "a pod" : fmt::format("a pod of one of the {}", kind);
     routes
         .Post(fmt::format("/portforward/:namespace/{}/:name/:port", kind),
               [kind](Call& call) { return StartPortforward(call, kind); },
-              {"portforward", fmt::format("Forward a local port to {} (desktop mode)", kind)})
+              {std::string(kind), fmt::format("Forward a local port to {} (desktop mode)", target)})
         .Cluster();
   }
   routes
       .Delete("/portforward/:namespace/:resource/:name/:port", StopPortforward,
-              {"portforward", "Stop a port forward (desktop mode)"})
+              {"resources", "Stop a port forward (desktop mode)"})
       .Query<QueryParams>();
-  routes.Get("/portforward", ReadPortforwards, {"portforward", "List the port forwards"})
+  routes.Get("/portforward", ReadPortforwards, {"resources", "List the port forwards"})
       .Query<PortforwardQueryParams>();
   routes.Get("/filteredportforward/:resource", ReadFilteredPortforwards,
-             {"portforward", "List the port forwards of a kind"});
+             {"resources", "List the port forwards of a kind"});
   routes.Get("/portforward/:namespace/:resource/:name", ReadPortforward,
-             {"portforward", "List the port forwards of an object"});
+             {"resources", "List the port forwards of an object"});
   routes
       .Get("/ports/:resource/:name", ListPorts,
-           {"portforward", "List the ports of an object that can be forwarded"})
+           {"resources", "List the ports of an object that can be forwarded"})
       .Cluster();
 }
 

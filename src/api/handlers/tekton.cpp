@@ -95,7 +95,7 @@ void AddTektonRoutes(RouteTable& routes) {
       .Cluster();
   routes
       .Post("/kind/pipelineresources", CreatePipelineResource,
-            {tag, "Create or preview a pipeline resource"})
+            {"pipelineresources", "Create or preview a pipeline resource"})
       .Cluster()
       .Body<tekton::PipelineResourceSimplified>();
 }
