@@ -74,8 +74,9 @@ def test_a_release_from_install_to_deletion(server, cluster, repository):
     assert cluster.list("secrets") == [] and cluster.list("configmaps") == []
 
     assert "STATUS: deployed" in install(server, "hi", values="greeting: hi\n").ok()["text"]
-    server.logged("release created", context="test", namespace="default", name="hi", chart="local/greeting",
-                  version="0.1.0", preview="false")
+    created = server.logged("release created", context="test", namespace="default", name="hi", chart="local/greeting",
+                            version="0.1.0", preview="false")
+    assert created["as"] == "" and created["as-group"] == ""
     assert cluster.get("configmaps", "hi-greeting")["data"] == {"greeting": "hi"}
     release = server.get("/api/namespaces/default/releases/hi", context="test").ok()
     assert {key: release[key] for key in ("name", "namespace", "revision", "status", "chart", "app_version")} == {
@@ -118,7 +119,8 @@ def test_a_release_from_install_to_deletion(server, cluster, repository):
     assert [row[0] for row in cells(releases)] == ["hi"]
 
     assert server.delete("/api/namespaces/default/releases/hi", context="test").status == 204
-    server.logged("release deleted", name="hi")
+    # Only the install logs the caller.
+    assert {"as", "as-group"}.isdisjoint(server.logged("release deleted", name="hi"))
     assert cluster.get("configmaps", "hi-greeting") is None
     for table in ("false", "true"):
         answer = server.get("/api/namespaces/default/releases/hi", context="test", table=table)

@@ -52,7 +52,7 @@ Reply ReadRelease(Call& call, const ReleaseRead& read) {
   const auto& ns = call.Param("namespace");
   const auto& name = call.Param("name");
   const auto query = TRY(call.Query<QueryParams>());
-  const auto entry = call.Log({{"context", query.context}, {"namespace", ns}, {"name", name}});
+  const auto entry = log::With({{"context", query.context}, {"namespace", ns}, {"name", name}});
   const auto scope = TRY(ScopeOf(call, query, ns), read.reason);
   auto answer = TRY(read.read(call.context(), scope, name), read.reason);
   entry.Debug(read.message);
@@ -64,7 +64,7 @@ Reply RollbackRelease(Call& call) {
   const auto& name = call.Param("name");
   const auto& revision = call.Param("revision");
   const auto query = TRY(call.Query<QueryParams>());
-  const auto entry = call.Log(
+  const auto entry = log::With(
       {{"context", query.context}, {"namespace", ns}, {"name", name}, {"revision", revision}});
   const std::string_view reason = "cannot rollback release";
   const auto scope = TRY(ScopeOf(call, query, ns), reason);
@@ -77,7 +77,7 @@ Reply GetRelease(Call& call) {
   const auto& ns = call.Param("namespace");
   const auto& name = call.Param("name");
   const auto query = TRY(call.Query<QueryParams>());
-  const auto entry = call.Log(
+  const auto entry = log::With(
       {{"context", query.context}, {"namespace", ns}, {"name", name}, {"table", query.table}});
   const std::string_view reason = "cannot get release";
   const auto scope = TRY(ScopeOf(call, query, ns), reason);
@@ -97,7 +97,7 @@ Reply ListReleases(Call& call) {
   log::Fields fields{{"context", query.context}};
   if (!ns.empty()) fields.emplace_back("namespace", ns);
   fields.emplace_back("table", query.table);
-  const auto entry = call.Log(std::move(fields));
+  const auto entry = log::With(std::move(fields));
   entry.Info("list releases");
   const std::string_view reason = "cannot list releases";
   const auto scope = TRY(ScopeOf(call, query, ns), reason);
@@ -107,6 +107,7 @@ Reply ListReleases(Call& call) {
   return Json(std::move(answer));
 }
 
+// Of the release routes only the install logs the caller, for whom it checks the connection.
 Reply CreateRelease(Call& call) {
   const auto& ns = call.Param("namespace");
   const auto query = TRY(call.Query<QueryParams>());
@@ -132,7 +133,7 @@ Reply UpgradeRelease(Call& call) {
   const auto& name = call.Param("name");
   const auto query = TRY(call.Query<QueryParams>());
   const auto body = TRY(call.Body<helm::ReleaseBody>());
-  const auto entry = call.Log({{"context", query.context}, {"namespace", ns}, {"name", name}});
+  const auto entry = log::With({{"context", query.context}, {"namespace", ns}, {"name", name}});
   const std::string_view reason = "cannot upgrade release";
   const auto scope = TRY(ScopeOf(call, query, ns), reason);
   const auto report = TRY(helm::UpgradeRelease(call.context(), scope, body), reason);
@@ -144,7 +145,7 @@ Reply DeleteRelease(Call& call) {
   const auto& ns = call.Param("namespace");
   const auto& name = call.Param("name");
   const auto query = TRY(call.Query<QueryParams>());
-  const auto entry = call.Log({{"context", query.context}, {"namespace", ns}, {"name", name}});
+  const auto entry = log::With({{"context", query.context}, {"namespace", ns}, {"name", name}});
   const std::string_view reason = "cannot delete release";
   const auto scope = TRY(ScopeOf(call, query, ns), reason);
   TRY(helm::DeleteRelease(call.context(), scope, name), reason);
