@@ -4,6 +4,7 @@
 #include <sys/eventfd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <climits>
 
@@ -20,10 +21,14 @@ Context Context::UntilHangUp(int socket) {
 bool Context::Done() const { return !Sleep(milliseconds(0)); }
 
 Status Context::Poll(std::span<pollfd> descriptors, std::optional<milliseconds> timeout) const {
-  std::vector<pollfd> all;
-  all.reserve(descriptors.size() + ends_.size());
-  all.assign(descriptors.begin(), descriptors.end());
-  all.insert(all.end(), ends_.begin(), ends_.end());
+  // Waits are many and their descriptors few, so the usual set is gathered on the stack.
+  constexpr size_t kUsual = 8;
+  std::array<pollfd, kUsual> usual;
+  std::vector<pollfd> many;
+  const size_t count = descriptors.size() + ends_.size();
+  if (count > kUsual) many.resize(count);
+  const std::span<pollfd> all(count > kUsual ? many.data() : usual.data(), count);
+  std::ranges::copy(ends_, std::ranges::copy(descriptors, all.begin()).out);
 
   const int limit =
       timeout ? static_cast<int>(std::clamp<int64_t>(timeout->count(), 0, INT_MAX)) : -1;
@@ -43,7 +48,8 @@ Status Context::Wait(int fd, short events) const {
 
 Status Context::Sleep(milliseconds duration) const { return Poll({}, duration); }
 
-Result<Descriptor> Context::EndSignal() const {
+Result<std::shared_ptr<const Descriptor>> Context::EndSignal() const {
+  if (kept_signal_) return kept_signal_;
   Descriptor signal(epoll_create1(EPOLL_CLOEXEC));
   if (!signal) return FailSystem("epoll", errno);
   for (const pollfd& end : ends_) {
@@ -51,7 +57,12 @@ Result<Descriptor> Context::EndSignal() const {
     if (epoll_ctl(signal.get(), EPOLL_CTL_ADD, end.fd, &event) != 0)
       return FailSystem("epoll", errno);
   }
-  return signal;
+  return std::make_shared<const Descriptor>(std::move(signal));
+}
+
+Status Context::KeepEndSignal() {
+  kept_signal_ = TRY(EndSignal());
+  return {};
 }
 
 Result<Cancellation> Cancellation::Create(const Context& parent) {
@@ -59,6 +70,7 @@ Result<Cancellation> Cancellation::Create(const Context& parent) {
   cancellation.event_ = Descriptor(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
   if (!cancellation.event_) return FailSystem("eventfd", errno);
   cancellation.context_ = parent;
+  cancellation.context_.kept_signal_.reset();  // it does not see the new end
   cancellation.context_.ends_.push_back({.fd = cancellation.event_.get(), .events = POLLIN});
   return cancellation;
 }

@@ -4,6 +4,7 @@
 #include <poll.h>
 
 #include <chrono>
+#include <memory>
 #include <optional>
 #include <span>
 #include <vector>
@@ -37,13 +38,18 @@ class Context {
   Status Sleep(std::chrono::milliseconds duration) const;
 
   // One descriptor that becomes readable when the context ends, for a library that does its own
-  // waiting.
-  Result<Descriptor> EndSignal() const;
+  // waiting. It stays open while the returned pointer or one of its copies is held.
+  Result<std::shared_ptr<const Descriptor>> EndSignal() const;
+
+  // Makes the end signal now, and hands that one out for this context and every copy made of it
+  // from here on: a connection's requests then share one instead of each making its own.
+  Status KeepEndSignal();
 
  private:
   friend class Cancellation;
 
   std::vector<pollfd> ends_;
+  std::shared_ptr<const Descriptor> kept_signal_;
 };
 
 // Owns a context that ends on request, or when its parent ends.

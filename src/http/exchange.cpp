@@ -24,11 +24,11 @@ std::string DateHeader() {
 
 }  // namespace
 
-Exchange::Exchange(Socket& socket, RequestReader& reader, Request request)
+Exchange::Exchange(Socket& socket, RequestReader& reader, Request request, Context context)
     : socket_(socket),
       reader_(reader),
       request_(std::move(request)),
-      context_(Context::UntilHangUp(socket.fd())),
+      context_(std::move(context)),
       reusable_(request_.version == 11 && reader.keep_alive()) {}
 
 bool Exchange::AwaitsContinue() const {

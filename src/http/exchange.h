@@ -16,8 +16,8 @@ struct TakenConnection {
 // BeginStream or TakeConnection.
 class Exchange {
  public:
-  // `socket` and `reader` must outlive the exchange.
-  Exchange(Socket& socket, RequestReader& reader, Request request);
+  // `socket` and `reader` must outlive the exchange; `context` ends when the client hangs up.
+  Exchange(Socket& socket, RequestReader& reader, Request request, Context context);
 
   Request& request() { return request_; }
   const Request& request() const { return request_; }

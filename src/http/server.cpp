@@ -32,6 +32,10 @@ void Linger(const Socket& socket) {
 
 void ServeConnection(Socket socket, const Handler& handler) {
   RequestReader reader(socket);
+  // Every request on the connection ends with the client's hang-up, so they share one signal of it.
+  // Should descriptors have run out, each request tries to make its own.
+  Context hang_up = Context::UntilHangUp(socket.fd());
+  static_cast<void>(hang_up.KeepEndSignal());
   for (;;) {
     auto request = reader.ReadHead();
     if (!request) {
@@ -40,7 +44,7 @@ void ServeConnection(Socket socket, const Handler& handler) {
     }
     if (!*request) return;
 
-    Exchange exchange(socket, reader, **std::move(request));
+    Exchange exchange(socket, reader, **std::move(request), hang_up);
     handler(exchange);
     if (exchange.Finish()) continue;
     if (socket.fd() >= 0 && !reader.complete()) Linger(socket);

@@ -115,7 +115,7 @@ Result<bool> Session::Advance(const Context& context) {
   // libcurl's socket interface would let us wait on the context directly, but it costs every open
   // watch a table of 30 KB.
   if (!end_signal_) end_signal_ = TRY(context.EndSignal());
-  curl_waitfd ended{.fd = end_signal_.get(), .events = CURL_WAIT_POLLIN};
+  curl_waitfd ended{.fd = end_signal_->get(), .events = CURL_WAIT_POLLIN};
   CURLMcode code = curl_multi_wait(multi_, &ended, 1, INT_MAX, nullptr);
   if (ended.revents != 0) return Failure("context canceled");
   int running = 0;
@@ -146,7 +146,7 @@ bool Session::Recycle() {
   // Exchanging, unlike assigning, also gives the bodies' memory back.
   std::exchange(request_, {});
   std::exchange(response_, {});
-  end_signal_.Close();
+  end_signal_.reset();
   attempts_ = 0;
   has_head_ = false;
   outcome_.reset();

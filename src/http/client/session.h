@@ -54,7 +54,7 @@ class Session {
 
   ClientRequest request_;
   curl_slist* header_lines_ = nullptr;
-  Descriptor end_signal_;  // of the request's context
+  std::shared_ptr<const Descriptor> end_signal_;  // of the request's context
   int attempts_ = 0;
   Response response_;
   bool has_head_ = false;
