@@ -231,8 +231,10 @@ def test_threads_and_descriptors_come_back_after_streams_end(server, cluster):
         return server.threads, server.descriptors - 3 * cluster.open_connections
 
     async def streams(endings):
+        # Counted before the sockets open, as their followers may ask while the next one opens.
+        asked = len(cluster.sent("GET", "/log"))
         sockets = [await server.websocket(path) for _ in endings]
-        await asyncio.to_thread(following, cluster, len(cluster.sent("GET", "/log")) + 6 * len(sockets))
+        await asyncio.to_thread(following, cluster, asked + 6 * len(sockets))
         for n in range(3):
             cluster.write_log(f"p{n}", "a", "line\n")
         for ws, ending in zip(sockets, endings):
