@@ -118,7 +118,9 @@ void PortForwarder::Accept(http::Listener listener) {
     lock.unlock();
     done.clear();  // joined outside the lock
   }
-  if (const auto failure = connection_->failure()) {
+  // Each listener's thread gets here; the loss is told once.
+  const auto failure = connection_->failure();
+  if (failure && !lost_told_.exchange(true)) {
     log::With({{"error", *failure}}).Error("lost connection to pod");
   }
   // The connection is gone or the forward stops: what it carried ends with it.

@@ -1,6 +1,7 @@
 // Local TCP ports carried to a port of a pod, over one SPDY connection to the API server.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -44,6 +45,8 @@ class PortForwarder {
   Cancellation stop_;  // also ends with the connection
   const uint16_t remote_port_;
   const uint16_t local_port_;
+
+  std::atomic<bool> lost_told_ = false;  // "lost connection to pod" has been logged
 
   std::mutex mutex_;
   bool ending_ = false;

@@ -46,8 +46,10 @@ def test_a_shell_runs_on_a_terminal_until_it_exits(server, cluster):
             seen = await until(ws, "oops\r\n")
             assert "/dev/pts/" in seen and "42\r\n" in seen
             big = "x" * 100_000
-            await ws.send("stty raw -echo; head -c 100000 | wc -c\n")
-            await until(ws, "wc -c")
+            # The terminal echoes the line at once, before the shell has run stty: a cooked terminal
+            # would drop the input past its line limit, so the shell's own word is waited for.
+            await ws.send("stty raw -echo; echo raw$((6*7)); head -c 100000 | wc -c\n")
+            await until(ws, "raw42")
             await ws.send(big)
             assert "100000" in await until(ws, "100000")
             await ws.send("exit\n")

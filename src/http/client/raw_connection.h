@@ -27,7 +27,9 @@ class RawConnection {
   // receive until nothing is left before waiting again.
   int socket() const;
 
-  // The number of bytes taken, 0 when none can be now.
+  // The number of bytes taken, 0 when none can be now. After a 0 the next call must offer the
+  // very same bytes, at the same address: TLS may have taken some of them already, and refuses,
+  // or garbles, a retry that differs.
   Result<size_t> Send(std::span<const char> bytes);
 
   // The number of bytes received, nothing when none are there now, and 0 at the end.

@@ -144,10 +144,17 @@ Status Connection::Exchange(http::RawConnection& connection) {
     bool closing = false;
     {
       std::lock_guard lock(mutex_);
-      while (!queued_.empty() && out_.size() - out_sent_ < kMostOutBytes) {
-        queued_bytes_ -= queued_.front().size();
-        out_ += queued_.front();
-        queued_.pop_front();
+      // A batch that the socket has begun to take is offered again unchanged until all of it has
+      // gone, since TLS may hold part of it already; only then is the next one gathered.
+      if (out_sent_ == out_.size()) {
+        out_.assign(control_);
+        control_.clear();
+        out_sent_ = 0;
+        while (!queued_.empty() && out_.size() < kMostOutBytes) {
+          queued_bytes_ -= queued_.front().size();
+          out_ += queued_.front();
+          queued_.pop_front();
+        }
       }
       reading = full_streams_ == 0;
       closing = closing_;
@@ -155,32 +162,20 @@ Status Connection::Exchange(http::RawConnection& connection) {
     queue_room_.notify_all();
     if (closing) {
       // A last word, if the socket takes it now; nobody waits for it.
-      out_ += GoAwayFrame(0);
-      while (out_sent_ < out_.size()) {
-        const size_t sent = TRY(connection.Send(std::string_view(out_).substr(out_sent_)));
-        if (sent == 0) break;
-        out_sent_ += sent;
+      if (TRY(Flush(connection))) {
+        out_ = GoAwayFrame(0);
+        out_sent_ = 0;
+        TRY(Flush(connection));
       }
       return {};
     }
 
-    while (out_sent_ < out_.size()) {
-      const size_t sent = TRY(connection.Send(std::string_view(out_).substr(out_sent_)));
-      if (sent == 0) break;
-      out_sent_ += sent;
-    }
-    if (out_sent_ == out_.size()) {
-      out_.clear();
-      out_sent_ = 0;
-    } else if (out_sent_ > kMostOutBytes) {
-      out_.erase(0, out_sent_);
-      out_sent_ = 0;
-    }
+    TRY(Flush(connection));
     // Reading comes after writing so that what it answers goes out at the next turn.
     if (reading && !TRY(Receive(connection))) return {};
     {
       std::lock_guard lock(mutex_);
-      if (!queued_.empty() && out_.size() - out_sent_ < kMostOutBytes) continue;
+      if (out_sent_ == out_.size() && (!queued_.empty() || !control_.empty())) continue;
       reading = full_streams_ == 0;
     }
 
@@ -202,12 +197,20 @@ Status Connection::Exchange(http::RawConnection& connection) {
       eventfd_read(wake_.get(), &ignored);
     }
     if (Clock::now() >= next_ping) {
-      std::lock_guard lock(mutex_);
-      out_ += PingFrame(next_ping_id_);
+      control_ += PingFrame(next_ping_id_);
       next_ping_id_ += 2;
       next_ping = Clock::now() + kPingInterval;
     }
   }
+}
+
+Result<bool> Connection::Flush(http::RawConnection& connection) {
+  while (out_sent_ < out_.size()) {
+    const size_t sent = TRY(connection.Send(std::string_view(out_).substr(out_sent_)));
+    if (sent == 0) return false;
+    out_sent_ += sent;
+  }
+  return true;
 }
 
 Result<bool> Connection::Receive(http::RawConnection& connection) {
@@ -269,8 +272,7 @@ Status Connection::Handle(Frame frame) {
       // The server opens no streams of its own here; its block must be inflated all the same.
       const auto syn = TRY(ReadSynStream(frame.payload));
       TRY(decompressor_.Decompress(syn.header_block));
-      std::lock_guard lock(mutex_);
-      out_ += RstStreamFrame(syn.stream_id, kRefusedStream);
+      control_ += RstStreamFrame(syn.stream_id, kRefusedStream);
       return {};
     }
     case FrameType::kSynReply:
@@ -294,10 +296,7 @@ Status Connection::Handle(Frame frame) {
     case FrameType::kPing: {
       // The server's pings have even ids; ours come back with odd ones.
       const uint32_t id = TRY(ReadWord(frame.payload));
-      if (id % 2 == 0) {
-        std::lock_guard lock(mutex_);
-        out_ += PingFrame(id);
-      }
+      if (id % 2 == 0) control_ += PingFrame(id);
       return {};
     }
     case FrameType::kGoAway: {

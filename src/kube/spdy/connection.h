@@ -57,6 +57,8 @@ class Connection : public std::enable_shared_from_this<Connection> {
   // The connection's thread: everything below, up to Wake, runs on it alone.
   void Run(http::RawConnection connection, const std::string& early);
   Status Exchange(http::RawConnection& connection);
+  // Offers the socket the rest of the batch; true once all of it has gone.
+  Result<bool> Flush(http::RawConnection& connection);
   // False at the end of the connection.
   Result<bool> Receive(http::RawConnection& connection);
   Status HandleFrames();
@@ -90,8 +92,9 @@ class Connection : public std::enable_shared_from_this<Connection> {
   HeaderCompressor compressor_;      // under mutex_, so that blocks go out in order
   HeaderDecompressor decompressor_;  // the connection's thread's alone
   FrameReader reader_;               // likewise
-  std::string out_;                  // likewise: bytes on their way out
+  std::string out_;                  // likewise: the batch on its way out
   size_t out_sent_ = 0;
+  std::string control_;  // likewise: pings, their answers and refusals, for the next batch
 
   std::jthread thread_;
 };
