@@ -332,6 +332,8 @@ def test_ports_out_of_range(server, cluster, text):
     answer = server.post(f"/api/portforward/default/pods/web/{text}")
     assert answer.error(500, "cannot start port forward") == "The port is outside of range [1-65535]"
     assert not cluster.sent("POST", "portforward")
+    # A failure is logged with its error alone, like that of any other route.
+    assert server.logged("cannot start port forward").keys() == {"time", "level", "msg", "error"}
 
 
 def test_workloads_forward_to_their_first_pod_by_the_whole_selector(server, cluster, pod_port):
@@ -412,6 +414,7 @@ def test_port_tables(server, cluster, pod_port):
     assert (len(other["columnDefinitions"]), other["rows"]) == (6, None)
     assert server.get("/api/ports/pods/web").error(500, "cannot retrieve port forward")
     assert server.get("/api/ports/pods/web", context="nowhere").error(500, "cannot retrieve port forward")
+    assert server.logged("cannot retrieve port forward").keys() == {"time", "level", "msg", "error"}
 
 
 @pytest.mark.parametrize("mode", ["web", "", "DESKTOP"])

@@ -33,9 +33,8 @@ Reply StartPortforward(Call& call, std::string_view kind) {
   auto& forwards = call.services().port_forwards;
   const auto target =
       TRY(streams::ResolveTarget(call.context(), client, query.context, kind, ns, name, port),
-          "cannot start port forward", 500, entry);
-  auto forward =
-      TRY(forwards.Start(call.context(), client, target), "cannot start port forward", 500, entry);
+          "cannot start port forward");
+  auto forward = TRY(forwards.Start(call.context(), client, target), "cannot start port forward");
   return Json(forward);
 }
 
@@ -93,11 +92,11 @@ Reply ListPorts(Call& call) {
   entry.Info("list ports");
   if (!IsDesktop(call)) return Refuse("cannot list ports in non-desktop mode", 405);
   // Here a cluster that cannot be reached is just another reason why no ports can be listed.
-  const auto client = TRY(call.services().connector.GetClient(query.context, call.Caller()),
-                          kCannotRetrieve, 500, entry);
+  const auto client =
+      TRY(call.services().connector.GetClient(query.context, call.Caller()), kCannotRetrieve);
   auto table = TRY(streams::ListPorts(call.context(), client, call.services().port_forwards,
                                       query.context, query.ns, resource, name),
-                   kCannotRetrieve, 500, entry);
+                   kCannotRetrieve);
   entry.Debug("read portforward");
   return Json(table);
 }
