@@ -43,7 +43,7 @@ Verdict AdmitWithoutIdentity(Call& call) {
   return AdmitAs(call, "", "");
 }
 
-Verdict JwtMiddleware(Call& call) {
+Verdict JWTMiddleware(Call& call) {
   const std::string assertion(call.exchange().request().headers.Get(kAssertionHeader));
   if (assertion.empty()) return AdmitWithoutIdentity(call);
 
@@ -63,7 +63,7 @@ Verdict JwtMiddleware(Call& call) {
   return AdmitAs(call, user.name, user.GroupsText());
 }
 
-Verdict GkeMiddleware(Call& call) {
+Verdict GKEMiddleware(Call& call) {
   const auto parts = Split(call.exchange().request().headers.Get(kGoogleUserHeader), ':');
   if (parts.size() < 2 || parts[1].empty()) return AdmitWithoutIdentity(call);
   return AdmitAs(call, parts[1], "");
@@ -83,8 +83,8 @@ Verdict CheckAccess(Group group, Call& call) {
 
   const settings::Settings& settings = call.services().settings;
   if (group == Group::kApiTokenOnly || !settings.web) return {};
-  if (settings.auth_type == "pomerium") TRY(JwtMiddleware(call));
-  if (settings.auth_type == "gke") TRY(GkeMiddleware(call));
+  if (settings.auth_type == "pomerium") TRY(JWTMiddleware(call));
+  if (settings.auth_type == "gke") TRY(GKEMiddleware(call));
   return ValidateUser(call);
 }
 

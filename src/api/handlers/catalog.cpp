@@ -3,10 +3,10 @@
 namespace veltrane::api {
 namespace {
 
-Reply GetApiResources(Call& call) {
+Reply GetAPIResources(Call& call) {
   const auto query = TRY(call.Query<QueryParams>());
   const auto client = TRY(call.Connect(query.context));
-  const auto resources = TRY(call.services().catalog.GetApiResources(call.context(), client),
+  const auto resources = TRY(call.services().catalog.GetAPIResources(call.context(), client),
                              "cannot get api-resources");
   call.Log({{"context", query.context}}).Info("api-resources retrieved");
   return Json(*resources);
@@ -26,7 +26,7 @@ Reply GetCustomResourceDefinitions(Call& call) {
 
 void AddCatalogRoutes(RouteTable& routes) {
   routes
-      .Get("/apiresources", GetApiResources,
+      .Get("/apiresources", GetAPIResources,
            {"api-resources", "List the resources of the named API groups"})
       .Cluster();
   routes

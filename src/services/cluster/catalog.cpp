@@ -19,7 +19,7 @@ std::optional<ApiResource> FindIn(const ResourceCache::List& list, std::string A
 
 }  // namespace
 
-Result<ResourceCache::List> Catalog::GetApiResources(const Context& context,
+Result<ResourceCache::List> Catalog::GetAPIResources(const Context& context,
                                                      const kube::Client& client) {
   const auto fetch = [&](const kube::Request& request) { return client.Fetch(context, request); };
   std::vector<ApiResource> list;
@@ -49,7 +49,7 @@ Result<std::optional<ApiResource>> Catalog::GetGvr(const Context& context,
                                                    std::string_view plural) {
   auto cached = FindIn(api_resources_.Get(client.config().context), &ApiResource::name, plural);
   if (cached) return cached;
-  return FindIn(TRY(GetApiResources(context, client)), &ApiResource::name, plural);
+  return FindIn(TRY(GetAPIResources(context, client)), &ApiResource::name, plural);
 }
 
 Result<ApiResource> Catalog::GetApiResource(const Context& context, const kube::Client& client,

@@ -13,7 +13,7 @@ namespace veltrane::cluster {
 class Catalog {
  public:
   // The resources of the named API groups, each plural once. Always asks the cluster.
-  Result<ResourceCache::List> GetApiResources(const Context& context, const kube::Client& client);
+  Result<ResourceCache::List> GetAPIResources(const Context& context, const kube::Client& client);
 
   // An entry for each custom resource definition. Always asks the cluster.
   Result<ResourceCache::List> GetCustomResourceDefinitions(const Context& context,
