@@ -57,7 +57,7 @@ json::array ConvertToModel(const ContainerVolumes& volumes) {
   return list;
 }
 
-json::array ConvertToModelVolumentMount(const ContainerVolumes& volumes) {
+json::array ConvertToModelVolumeMount(const ContainerVolumes& volumes) {
   json::array list;
   for (const auto& volume : volumes) {
     if (!SourceOf(volume)) continue;

@@ -82,6 +82,6 @@ json::array ConvertToModel(const ContainerEnvs& env);
 
 // A pod's "volumes", and its container's "volumeMounts". A volume of an unknown type is in neither.
 json::array ConvertToModel(const ContainerVolumes& volumes);
-json::array ConvertToModelVolumentMount(const ContainerVolumes& volumes);
+json::array ConvertToModelVolumeMount(const ContainerVolumes& volumes);
 
 }  // namespace veltrane::forms

@@ -11,7 +11,7 @@ json::object PodSpec(const Workload& form, std::string_view restart_policy = "")
                                  IfSet("ports", ConvertToModel(form.ports)),
                                  IfSet("env", ConvertToModel(form.env)),
                                  {"resources", Object()},
-                                 IfSet("volumeMounts", ConvertToModelVolumentMount(form.volumes))});
+                                 IfSet("volumeMounts", ConvertToModelVolumeMount(form.volumes))});
   return Object({IfSet("volumes", ConvertToModel(form.volumes)),
                  {"containers", ListOf(container)},
                  IfSet("restartPolicy", restart_policy)});
