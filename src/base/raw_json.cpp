@@ -120,6 +120,7 @@ BlockKinds Classify(const char* block) {
   const auto bits = [](__m128i matches, int lane) {
     return uint64_t{static_cast<uint16_t>(_mm_movemask_epi8(matches))} << (16 * lane);
   };
+#pragma GCC unroll 4
   for (int lane = 0; lane < 4; ++lane) {
     const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 16 * lane));
     const auto is = [](__m128i lanes, char c) { return _mm_cmpeq_epi8(lanes, _mm_set1_epi8(c)); };
@@ -167,7 +168,12 @@ uint64_t Escaped(uint64_t backslash, uint64_t& carry) {
 
 // Each bit set where an odd number of bits at or below it are set.
 uint64_t PrefixXor(uint64_t bits) {
-  for (int shift = 1; shift < 64; shift *= 2) bits ^= bits << shift;
+  bits ^= bits << 1;
+  bits ^= bits << 2;
+  bits ^= bits << 4;
+  bits ^= bits << 8;
+  bits ^= bits << 16;
+  bits ^= bits << 32;
   return bits;
 }
 
