@@ -1,8 +1,15 @@
 #include "base/raw_json.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
+#include <cstring>
 #include <memory>
 #include <mutex>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include <simdjson.h>
 
@@ -97,6 +104,135 @@ class Scanner {
   std::string_view scanned_;
 };
 
+// The bytes of a block of 64 that are of each kind, one bit for each, the first byte lowest.
+struct BlockKinds {
+  uint64_t quote = 0;
+  uint64_t backslash = 0;
+  uint64_t opener = 0;     // '{' and '['
+  uint64_t closer = 0;     // '}' and ']'
+  uint64_t separator = 0;  // ':' and ','
+  uint64_t control = 0;    // below 0x20
+};
+
+BlockKinds Classify(const char* block) {
+  BlockKinds kinds;
+#if defined(__SSE2__)
+  const auto bits = [](__m128i matches, int lane) {
+    return uint64_t{static_cast<uint16_t>(_mm_movemask_epi8(matches))} << (16 * lane);
+  };
+#pragma GCC unroll 4
+  for (int lane = 0; lane < 4; ++lane) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 16 * lane));
+    const auto is = [](__m128i lanes, char c) { return _mm_cmpeq_epi8(lanes, _mm_set1_epi8(c)); };
+    // '[' and '{', ']' and '}' differ only in the bit 0x20.
+    const __m128i folded = _mm_or_si128(bytes, _mm_set1_epi8(0x20));
+    const __m128i highest_control = _mm_set1_epi8(0x1f);
+    kinds.quote |= bits(is(bytes, '"'), lane);
+    kinds.backslash |= bits(is(bytes, '\\'), lane);
+    kinds.opener |= bits(is(folded, '{'), lane);
+    kinds.closer |= bits(is(folded, '}'), lane);
+    kinds.separator |= bits(_mm_or_si128(is(bytes, ':'), is(bytes, ',')), lane);
+    kinds.control |=
+        bits(_mm_cmpeq_epi8(_mm_max_epu8(bytes, highest_control), highest_control), lane);
+  }
+#else
+  for (int i = 0; i < 64; ++i) {
+    const auto c = static_cast<unsigned char>(block[i]);
+    const uint64_t bit = uint64_t{1} << i;
+    if (c == '"') kinds.quote |= bit;
+    if (c == '\\') kinds.backslash |= bit;
+    if ((c | 0x20) == '{') kinds.opener |= bit;
+    if ((c | 0x20) == '}') kinds.closer |= bit;
+    if (c == ':' || c == ',') kinds.separator |= bit;
+    if (c < 0x20) kinds.control |= bit;
+  }
+#endif
+  return kinds;
+}
+
+// The bytes that a backslash escapes. `carry` is 1 when the block's first byte is escaped, and
+// becomes whether the next block's is.
+uint64_t Escaped(uint64_t backslash, uint64_t& carry) {
+  uint64_t escaped = std::exchange(carry, 0);
+  for (uint64_t escapes = backslash & ~escaped; escapes != 0;) {
+    const int at = std::countr_zero(escapes);
+    if (at == 63) {
+      carry = 1;
+      break;
+    }
+    escaped |= uint64_t{2} << at;
+    escapes &= ~(uint64_t{3} << at);
+  }
+  return escaped;
+}
+
+// Each bit set where an odd number of bits at or below it are set.
+uint64_t PrefixXor(uint64_t bits) {
+  bits ^= bits << 1;
+  bits ^= bits << 2;
+  bits ^= bits << 4;
+  bits ^= bits << 8;
+  bits ^= bits << 16;
+  bits ^= bits << 32;
+  return bits;
+}
+
+// The white space of JSON, which is all that the scanner steps over between tokens.
+constexpr std::string_view kJsonSpace = " \t\n\r";
+
+size_t SkipSpace(std::string_view text, size_t from) {
+  return std::min(text.find_first_not_of(kJsonSpace, from), text.size());
+}
+
+bool OnlySpace(std::string_view text, size_t begin, size_t end) {
+  return SkipSpace(text, begin) >= end;
+}
+
+// Where the string that opens at `quote` closes.
+size_t StringEnd(std::string_view text, size_t quote) {
+  for (size_t at = quote + 1; at < text.size(); ++at) {
+    if (text[at] == '\\') {
+      ++at;
+    } else if (text[at] == '"') {
+      return at;
+    }
+  }
+  return text.size();
+}
+
+// Whether the text between a member's colon and what follows is a number, true, false or null, as
+// the scanner takes and checks it.
+bool IsPlainScalar(std::string_view text) {
+  return !text.empty() && std::string_view("-0123456789tfn").contains(text.front()) &&
+         ParseJson(text).has_value();
+}
+
+// Whether the scanner ends the member's value that opens at `open` where this reader's count of
+// brackets does, at `close`. The scanner too only counts brackets inside a value, but only once it
+// has read the value's first token, and an object's first key and colon.
+bool StepsOver(std::string_view text, size_t open, size_t close) {
+  size_t at = SkipSpace(text, open + 1);
+  if (at == close) return text[open] == '{' ? text[close] == '}' : text[close] == ']';
+  if (text[open] == '{') {
+    if (text[at] != '"') return false;
+    at = SkipSpace(text, StringEnd(text, at) + 1);
+    if (text[at] != ':') return false;
+    at = SkipSpace(text, at + 1);
+  }
+  switch (text[at]) {
+    case ':':
+    case ',':
+    case ']':
+    case '}':
+      return false;
+    case '"':
+      // A string that a colon follows would be taken for a key.
+      return text[SkipSpace(text, StringEnd(text, at) + 1)] != ':';
+    default:
+      return true;
+  }
+}
+
 Status CheckAtEnd(ondemand::document& document) {
   if (document.current_location().error() == simdjson::OUT_OF_BOUNDS) return {};
   return Fail("invalid JSON: text follows the value");
@@ -151,6 +287,139 @@ Result<std::vector<std::string_view>> RawObject::Items(std::string_view key) con
     return items;
   } catch (const simdjson::simdjson_error& error) {
     return Fail("invalid JSON: {}", error.what());
+  }
+}
+
+void RawObjectReader::ScanBlock(const char* block, size_t position) {
+  const BlockKinds kinds = Classify(block);
+  const uint64_t quotes = kinds.quote & ~Escaped(kinds.backslash, escaped_);
+  // Set from a string's opening quote up to, not including, its closing one.
+  const uint64_t inside = PrefixXor(quotes) ^ in_string_;
+  in_string_ = static_cast<uint64_t>(static_cast<int64_t>(inside) >> 63);
+  // The scanner refuses a raw control character in a string.
+  if ((kinds.control & inside) != 0) {
+    plain_ = false;
+    return;
+  }
+
+  const uint64_t openers = kinds.opener & ~inside;
+  const uint64_t closers = kinds.closer & ~inside;
+  // Deep inside a member's value, as most of a large text is, only the count matters.
+  const int closed = std::popcount(closers);
+  if (depth_ - closed >= 2) {
+    depth_ += std::popcount(openers) - closed;
+    return;
+  }
+
+  // What is looked at only at the depth of the outermost object's members.
+  const uint64_t punctuation = quotes | (kinds.separator & ~inside);
+  uint64_t pending = openers | closers | (depth_ == 1 ? punctuation : 0);
+  while (pending != 0) {
+    const int at = std::countr_zero(pending);
+    const uint64_t bit = uint64_t{1} << at;
+    pending &= pending - 1;
+    if ((punctuation & bit) != 0) {
+      marks_.push_back(position + at);
+      continue;
+    }
+    const bool opens = (openers & bit) != 0;
+    // A second value, or a bracket that closes nothing.
+    if (depth_ == 0 && (!opens || !marks_.empty())) {
+      plain_ = false;
+      return;
+    }
+    depth_ += opens ? 1 : -1;
+    if (depth_ <= (opens ? 2 : 1)) marks_.push_back(position + at);
+    // From here on, the punctuation matters only at the depth of the members.
+    const uint64_t onwards = ~uint64_t{0} << at;
+    pending = depth_ == 1 ? pending | (punctuation & onwards) : pending & ~punctuation;
+  }
+}
+
+void RawObjectReader::Feed(std::string_view text) {
+  for (; plain_ && scanned_ + 64 <= text.size(); scanned_ += 64) {
+    ScanBlock(text.data() + scanned_, scanned_);
+  }
+  if (!plain_) return;
+  // UTF-8 is checked up to the first byte of the last character, which may still be arriving.
+  const auto continues = [&](size_t at) {
+    return (static_cast<unsigned char>(text[at]) & 0xc0) == 0x80;
+  };
+  size_t end = text.size();
+  const size_t lowest = std::max(validated_, end - std::min<size_t>(end, 4));
+  while (end > lowest && continues(end - 1)) --end;
+  if (end <= lowest) return;
+  --end;
+  if (!simdjson::validate_utf8(text.data() + validated_, end - validated_)) {
+    plain_ = false;
+    return;
+  }
+  validated_ = end;
+}
+
+Result<RawObject> RawObjectReader::Finish(const std::string& text) {
+  Feed(text);
+  if (plain_ && scanned_ < text.size()) {
+    std::array<char, 64> tail;
+    tail.fill(' ');
+    std::memcpy(tail.data(), text.data() + scanned_, text.size() - scanned_);
+    ScanBlock(tail.data(), scanned_);
+    scanned_ = text.size();
+  }
+  if (plain_ && simdjson::validate_utf8(text.data() + validated_, text.size() - validated_)) {
+    if (auto object = Members(text)) return *std::move(object);
+  }
+  rescanned_ = true;
+  return RawObject::Scan(text);
+}
+
+std::optional<RawObject> RawObjectReader::Members(const std::string& text) const {
+  if (in_string_ != 0 || depth_ != 0 || marks_.size() < 2) return {};
+  // The scanner's parser takes no longer text.
+  if (text.size() > simdjson::SIMDJSON_MAXSIZE_BYTES) return {};
+  const std::string_view whole = text;
+  const auto mark = [&](size_t index) { return text[marks_[index]]; };
+  const size_t last = marks_.size() - 1;
+  if (mark(0) != '{' || !OnlySpace(whole, 0, marks_[0]) || mark(last) != '}' ||
+      !OnlySpace(whole, marks_[last] + 1, text.size())) {
+    return {};
+  }
+
+  RawObject object;
+  object.readable_end_ = text.data() + text.capacity();
+  if (last == 1) {
+    if (!OnlySpace(whole, marks_[0] + 1, marks_[1])) return {};
+    return object;
+  }
+  // Each member is a key's two quotes and a colon, then its value: two quotes, two brackets, or
+  // (a number or a word) no mark before the comma or the end.
+  for (size_t at = 1;;) {
+    if (at + 2 >= last || mark(at) != '"' || mark(at + 2) != ':' ||
+        !OnlySpace(whole, marks_[at - 1] + 1, marks_[at]) ||
+        !OnlySpace(whole, marks_[at + 1] + 1, marks_[at + 2])) {
+      return {};
+    }
+    const std::string_view key = whole.substr(marks_[at] + 1, marks_[at + 1] - marks_[at] - 1);
+    const size_t colon = marks_[at + 2];
+    at += 3;
+    std::string_view value;
+    if (const char symbol = mark(at); symbol == '"' || symbol == '{' || symbol == '[') {
+      if (at + 1 >= last || !OnlySpace(whole, colon + 1, marks_[at])) return {};
+      if (symbol != '"' && !StepsOver(whole, marks_[at], marks_[at + 1])) return {};
+      value = whole.substr(marks_[at], marks_[at + 1] - marks_[at] + 1);
+      at += 2;
+      if (!OnlySpace(whole, marks_[at - 1] + 1, marks_[at])) return {};
+    } else {
+      const size_t begin = SkipSpace(whole, colon + 1);
+      size_t end = marks_[at];
+      while (end > begin && kJsonSpace.contains(text[end - 1])) --end;
+      value = whole.substr(begin, end - begin);
+      if (!IsPlainScalar(value)) return {};
+    }
+    object.members_.push_back({key, value});
+    if (at == last) return object;
+    if (mark(at) != ',') return {};
+    ++at;
   }
 }
 

@@ -2,7 +2,9 @@
 // without a tree ever being built.
 #pragma once
 
+#include <cstdint>
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -43,10 +45,47 @@ class RawObject {
   Result<std::vector<std::string_view>> Items(std::string_view key) const;
 
  private:
+  friend class RawObjectReader;
+
   static Result<RawObject> Scan(std::string_view text, size_t capacity);
 
   std::vector<Member> members_;
   const char* readable_end_ = nullptr;  // of the memory that the text lies in
+};
+
+// Checks an object's text while the rest of it is still arriving, so that little is left to do
+// after its last byte: Finish then gives what RawObject::Scan gives for the whole text, failures
+// and their wording included. The reader takes 64 bytes at a time, carries strings, escapes and
+// the depth of brackets from one block to the next, and keeps where the outermost object's own
+// punctuation lies. Inside its members' values it counts brackets, as Scan does, without matching
+// them. A text that it cannot vouch for by itself (anything but one object whose members are each
+// a key, a colon and a value) it leaves to Scan, which reads it all again: a broken answer costs
+// that second reading, a well-formed one does not. Belongs to one thread.
+class RawObjectReader {
+ public:
+  // `text` is all that has arrived so far: at each call the same text, grown at its end.
+  void Feed(std::string_view text);
+
+  // The scan of the whole text, which is the one last fed or its continuation. Called once.
+  Result<RawObject> Finish(const std::string& text);
+
+  // Whether Finish left the text to Scan.
+  bool rescanned() const { return rescanned_; }
+
+ private:
+  void ScanBlock(const char* block, size_t position);
+  std::optional<RawObject> Members(const std::string& text) const;
+
+  size_t scanned_ = 0;      // in whole blocks
+  size_t validated_ = 0;    // as UTF-8, up to the first byte of a character
+  uint64_t in_string_ = 0;  // all ones when the last block ended inside a string
+  uint64_t escaped_ = 0;    // 1 when the next block's first byte is escaped
+  int64_t depth_ = 0;       // the brackets outside strings opened and not closed
+  bool plain_ = true;       // false once the text is left to Scan
+  bool rescanned_ = false;
+  // Where the outermost object's brackets lie, and its members' quotes, colons, commas and the
+  // brackets of their values.
+  std::vector<size_t> marks_;
 };
 
 // Cuts the members named `keys` out of `text`, of which `object` is the scan. The scan is void

@@ -119,8 +119,9 @@ Result<RawJson> Client::RelayTyped(const Context& context, const Request& reques
   return RawJson{std::move(response.body)};
 }
 
-Result<RawObject> ScanAnswer(const std::string& body) {
-  auto object = TRY(Explain(kUndecodable, RawObject::Scan(body)));
+Result<RawObject> ScanAnswer(const std::string& body, RawObjectReader* reader) {
+  auto object =
+      TRY(Explain(kUndecodable, reader != nullptr ? reader->Finish(body) : RawObject::Scan(body)));
   if (object["kind"] == R"("Status")") {
     const auto status = TRY(Explain(kUndecodable, ParseJson(body)));
     TRY(CheckNoFailure(status));

@@ -86,7 +86,7 @@ class Client {
 };
 
 // Scans the body of a successful answer. Fails unless it is a JSON object, and on a Status that
-// reports a failure after all.
-Result<RawObject> ScanAnswer(const std::string& body);
+// reports a failure after all. A body that `reader` was fed while it arrived is finished by it.
+Result<RawObject> ScanAnswer(const std::string& body, RawObjectReader* reader = nullptr);
 
 }  // namespace veltrane::kube

@@ -31,8 +31,11 @@ Result<RawJson> AsTable(http::ResponseStream stream,
                         Result<Table> (*fallback)(const std::string&)) {
   // The usual beginning, cut off while that is cheap.
   TRY(stream.ReplacePrefix(R"({"kind":"Table","apiVersion":"meta.k8s.io/v1",)", "{"));
-  std::string body = TRY(stream.ReadAll()).body;
-  const auto answer = TRY(ScanAnswer(body));
+  // A Table can run to megabytes: it is checked while it arrives.
+  RawObjectReader reader;
+  std::string body =
+      TRY(stream.ReadAll([&](std::string_view arrived) { reader.Feed(arrived); })).body;
+  const auto answer = TRY(ScanAnswer(body, &reader));
   if (!answer["columnDefinitions"].starts_with('[')) return ToRawJson(TRY(fallback(body)));
   const std::string_view rows = answer["rows"];
   if (!rows.empty() && rows != "null" && !rows.starts_with('[')) {

@@ -1,5 +1,7 @@
 """Lists, gets and watches of any kind."""
 
+import json
+
 import pytest
 
 from cluster import refuse, respond, stall
@@ -47,6 +49,34 @@ def test_plain_answers_become_generic_tables(server, cluster):
     table = server.get("/api/kind/pods/a", namespace="default", table=True).ok()
     assert table["metadata"] == {"resourceVersion": "7"}
     assert table["rows"][0]["object"] == {"apiVersion": "", "kind": "", **item}
+
+
+def test_large_tables_are_relayed_whole_or_refused(server, cluster):
+    """A Table of a megabyte arrives in many pieces, which are checked as they come."""
+    note = 'caf\u00e9 \\"{[,:]}\\" \U0001d11e ' * 4
+    rows = [{"cells": [f"pod-{n}", n], "object": {"metadata": {"name": f"pod-{n}", "annotations": {"note": note}}}}
+            for n in range(5000)]
+    table = {"kind": "Table", "apiVersion": "meta.k8s.io/v1", "metadata": {"resourceVersion": "1"},
+             "columnDefinitions": [{"name": "Name", "type": "string"}], "rows": rows}
+    body = json.dumps(table, ensure_ascii=False, separators=(",", ":")).encode()
+    cluster.intercept("/pods$", respond(body))
+    prefix = b'{"kind":"Table","apiVersion":"meta.k8s.io/v1",'
+    assert server.get("/api/kind/pods", table=True).text.encode() == b"{" + body[len(prefix):]
+
+    async def hang_up_midway(request):
+        request.write_head(200, {"Content-Type": "application/json", "Content-Length": len(body)})
+        request.writer.write(body[:len(body) // 2])
+        await request.writer.drain()
+        raise ConnectionResetError
+
+    # Cut short, a bracket missing, a raw control character in a string, a byte that is not UTF-8,
+    # text after the end, a member without its colon.
+    middle = body.index(b"caf", len(body) // 2)
+    for fault in [hang_up_midway, respond(body[:middle]), respond(body[:-2] + body[-1:]),
+                  respond(body[:middle] + b"\x01" + body[middle + 1:]), respond(body[:middle] + b"\xff" + body[middle:]),
+                  respond(body + b"{}"), respond(body[:7] + b"," + body[8:])]:
+        cluster.intercept("/pods$", fault)
+        server.get("/api/kind/pods", table=True).error(500, "cannot list resource")
 
 
 def test_lists_of_objects(server, cluster, objects):

@@ -55,12 +55,13 @@ Status ResponseStream::ReplacePrefix(std::string_view from, std::string_view to)
   return {};
 }
 
-Result<Response> ResponseStream::ReadAll() {
+Result<Response> ResponseStream::ReadAll(const std::function<void(std::string_view)>& arrived) {
   Response& response = session_->response();
   response.body.erase(0, std::exchange(consumed_, 0));
   const int64_t length = ParseInt(response.headers.Get("Content-Length")).value_or(0);
   response.body.reserve(std::clamp<int64_t>(length, 0, kMostReserved) + kScanPadding);
   while (TRY(session_->Advance(context_))) {
+    if (arrived) arrived(response.body);
   }
   return std::move(response);
 }

@@ -1,6 +1,7 @@
 // An HTTP/1.1 client whose connections are kept for reuse, and whose every wait can be cancelled.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -50,8 +51,9 @@ class ResponseStream {
   // this spares moving the rest. To be called before anything is read.
   Status ReplacePrefix(std::string_view from, std::string_view to);
 
-  // All that is left of the answer.
-  Result<Response> ReadAll();
+  // All that is left of the answer. `arrived`, if given, is shown the body so far after each read,
+  // so that it can be looked at while the rest is on its way.
+  Result<Response> ReadAll(const std::function<void(std::string_view)>& arrived = {});
 
  private:
   friend class Client;
