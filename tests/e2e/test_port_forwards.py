@@ -236,6 +236,52 @@ def test_a_slow_reader_holds_back_the_sender(lean_server, cluster, pod_port):
         server.get("/healthz").ok()
 
 
+def test_an_upload_waits_while_the_api_server_reads_nothing(lean_server, cluster, pod_port):
+    server = lean_server
+    received = {"count": 0}
+
+    def sink(connection):
+        digest = hashlib.sha256()
+        while data := connection.recv(1 << 20):
+            digest.update(data)
+            received["count"] += len(data)
+        received["got"] = received["count"], digest.hexdigest()
+
+    cluster.add(pod("sink"))
+    forward = start_forward(server, "pods", "sink", pod_port(sink))
+    piece = hashlib.sha256(b"seed").digest() * 128  # 4 KiB
+    progress = {"pieces": 0, "since": None, "stop": False}  # since when the client has waited to send
+
+    def trickle(connection):
+        # Pieces apart from each other go to the API server in small writes, and many come behind
+        # the one that TLS could not finish.
+        while not progress["stop"]:
+            progress["since"] = time.monotonic()
+            connection.sendall(piece)
+            progress["since"] = None
+            progress["pieces"] += 1
+            time.sleep(0.0005)
+
+    with local(forward) as connection:
+        connection.sendall(piece)
+        progress["pieces"] += 1
+        # The streams are open once a byte is through; then the API server stops reading.
+        eventually(lambda: received["count"], "the forward carrying")
+        [session] = cluster.spdy_sessions
+        cluster.hold_reading(session)
+        sender = threading.Thread(target=trickle, args=(connection,))
+        sender.start()
+        eventually(lambda: (since := progress["since"]) and time.monotonic() - since > 1, "the client waiting")
+        assert server.resident_mb < MOST_RESIDENT_MB
+        cluster.hold_reading(session, held=False)
+        progress["stop"] = True
+        sender.join()
+        connection.shutdown(socket.SHUT_WR)
+        connection.recv(1)  # the pod's side closes once it has all
+    pieces = progress["pieces"]
+    assert eventually(lambda: received.get("got")) == (pieces * len(piece), hashlib.sha256(piece * pieces).hexdigest())
+
+
 def test_a_malformed_frame_or_a_refused_upgrade_ends_that_forward_alone(server, cluster, pod_port):
     async def oversized(request):
         request.write_head(101, {"Connection": "Upgrade", "Upgrade": "SPDY/3.1",
