@@ -108,7 +108,9 @@ def local(forward):
 
 
 def exchange(forward, data=b"hello"):
-    """Sends `data`, half-closes, and returns all that comes back."""
+    """Sends `data`, half-closes, and returns all that comes back. Where the pod's port refuses, send
+    nothing: the forward may have closed the connection by the time the bytes arrive, and TCP answers
+    them with a reset."""
     with local(forward) as connection:
         connection.sendall(data)
         connection.shutdown(socket.SHUT_WR)
@@ -321,7 +323,7 @@ def test_an_aborted_download_or_a_closed_port_ends_that_connection_alone(server,
         with local(flood) as connection:
             assert len(connection.recv(1 << 16)) > 0
     for _ in range(3):
-        assert exchange(nothing) == b""
+        assert exchange(nothing, b"") == b""
     server.logged("an error occurred forwarding a connection", port=str(closed_port))
     assert exchange(web) == b"hello"
 
@@ -486,7 +488,7 @@ def test_threads_and_descriptors_come_back(server, cluster, pod_port):
     failed = start_forward(server, "pods", "gone", closed_port)
     for _ in range(10):
         assert exchange(forward) == b"hello"
-        assert exchange(failed) == b""
+        assert exchange(failed, b"") == b""
     with local(forward), local(forward):
         server.delete(f"/api/portforward/default/pods/web/{forward['containerPort']}")
     server.delete(f"/api/portforward/default/pods/gone/{closed_port}")
