@@ -154,6 +154,12 @@ class Cluster:
     def clear_interceptions(self):
         self._interceptions = []
 
+    def hold_reading(self, session, held=True):
+        """Stops reading what the client sends on one of `spdy_sessions`, or reads it again. Meanwhile
+        TCP holds the client back, as it does when a real API server is slow."""
+        transport = session.writer.transport
+        self._on_loop(transport.pause_reading if held else transport.resume_reading)
+
     @property
     def open_connections(self):
         return len(self._connections)

@@ -108,7 +108,9 @@ def local(forward):
 
 
 def exchange(forward, data=b"hello"):
-    """Sends `data`, half-closes, and returns all that comes back."""
+    """Sends `data`, half-closes, and returns all that comes back. Where the pod's port refuses, send
+    nothing: the forward may have closed the connection by the time the bytes arrive, and TCP answers
+    them with a reset."""
     with local(forward) as connection:
         connection.sendall(data)
         connection.shutdown(socket.SHUT_WR)
@@ -236,6 +238,52 @@ def test_a_slow_reader_holds_back_the_sender(lean_server, cluster, pod_port):
         server.get("/healthz").ok()
 
 
+def test_an_upload_waits_while_the_api_server_reads_nothing(lean_server, cluster, pod_port):
+    server = lean_server
+    received = {"count": 0}
+
+    def sink(connection):
+        digest = hashlib.sha256()
+        while data := connection.recv(1 << 20):
+            digest.update(data)
+            received["count"] += len(data)
+        received["got"] = received["count"], digest.hexdigest()
+
+    cluster.add(pod("sink"))
+    forward = start_forward(server, "pods", "sink", pod_port(sink))
+    piece = hashlib.sha256(b"seed").digest() * 128  # 4 KiB
+    progress = {"pieces": 0, "since": None, "stop": False}  # since when the client has waited to send
+
+    def trickle(connection):
+        # Pieces apart from each other go to the API server in small writes, and many come behind
+        # the one that TLS could not finish.
+        while not progress["stop"]:
+            progress["since"] = time.monotonic()
+            connection.sendall(piece)
+            progress["since"] = None
+            progress["pieces"] += 1
+            time.sleep(0.0005)
+
+    with local(forward) as connection:
+        connection.sendall(piece)
+        progress["pieces"] += 1
+        # The streams are open once a byte is through; then the API server stops reading.
+        eventually(lambda: received["count"], "the forward carrying")
+        [session] = cluster.spdy_sessions
+        cluster.hold_reading(session)
+        sender = threading.Thread(target=trickle, args=(connection,))
+        sender.start()
+        eventually(lambda: (since := progress["since"]) and time.monotonic() - since > 1, "the client waiting")
+        assert server.resident_mb < MOST_RESIDENT_MB
+        cluster.hold_reading(session, held=False)
+        progress["stop"] = True
+        sender.join()
+        connection.shutdown(socket.SHUT_WR)
+        connection.recv(1)  # the pod's side closes once it has all
+    pieces = progress["pieces"]
+    assert eventually(lambda: received.get("got")) == (pieces * len(piece), hashlib.sha256(piece * pieces).hexdigest())
+
+
 def test_a_malformed_frame_or_a_refused_upgrade_ends_that_forward_alone(server, cluster, pod_port):
     async def oversized(request):
         request.write_head(101, {"Connection": "Upgrade", "Upgrade": "SPDY/3.1",
@@ -275,7 +323,7 @@ def test_an_aborted_download_or_a_closed_port_ends_that_connection_alone(server,
         with local(flood) as connection:
             assert len(connection.recv(1 << 16)) > 0
     for _ in range(3):
-        assert exchange(nothing) == b""
+        assert exchange(nothing, b"") == b""
     server.logged("an error occurred forwarding a connection", port=str(closed_port))
     assert exchange(web) == b"hello"
 
@@ -443,7 +491,7 @@ def test_threads_and_descriptors_come_back(server, cluster, pod_port):
     failed = start_forward(server, "pods", "gone", closed_port)
     for _ in range(10):
         assert exchange(forward) == b"hello"
-        assert exchange(failed) == b""
+        assert exchange(failed, b"") == b""
     with local(forward), local(forward):
         server.delete(f"/api/portforward/default/pods/web/{forward['containerPort']}")
     server.delete(f"/api/portforward/default/pods/gone/{closed_port}")

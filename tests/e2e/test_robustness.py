@@ -286,22 +286,25 @@ def test_a_change_that_cannot_be_written_is_never_acknowledged(server):
     soft, hard = resource.prlimit(server.process.pid, resource.RLIMIT_NOFILE)
     for spare in itertools.count():
         before = users.read_text(), preferences.read_text()
+        # The limit bounds the numbers of descriptors, not their count, and closed ones leave gaps
+        # below it: even spare 0 may leave room for both changes.
+        pages = spare + 1  # never 0, which the preferences leave out
         resource.prlimit(server.process.pid, resource.RLIMIT_NOFILE, (server.descriptors + spare, hard))
         try:
             created = server.post("/api/users", {"name": f"bob-{spare}"})
-            changed = server.put("/api/preferences", {"kubeconfig": "~/.kube/config", "pagination": spare})
+            changed = server.put("/api/preferences", {"kubeconfig": "~/.kube/config", "pagination": pages})
         except ConnectionError:
             continue
         finally:
             resource.prlimit(server.process.pid, resource.RLIMIT_NOFILE, (soft, hard))
         if created.status == changed.status == 200:
             break
-        for answer, file, stored in [(created, users, f'"bob-{spare}"'), (changed, preferences, f'"pagination":{spare}')]:
+        for answer, file, stored in [(created, users, f'"bob-{spare}"'), (changed, preferences, f'"pagination":{pages}')]:
             if answer.status == 200:
                 assert stored in file.read_text()
             else:
                 assert file.read_text() in before and "damaged" not in answer.text, answer.text
-    assert f'"bob-{spare}"' in users.read_text() and server.get("/api/preferences").ok()["pagination"] == spare
+    assert f'"bob-{spare}"' in users.read_text() and server.get("/api/preferences").ok()["pagination"] == pages
 
 
 def test_a_kill_loses_no_acknowledged_change(start, tmp_path):
