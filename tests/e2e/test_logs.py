@@ -142,7 +142,9 @@ def test_a_slow_client_holds_back_the_log_and_not_memory(start, cluster):
     # Memory that the address sanitizer holds back after it is freed would count as well.
     server = start(kubeconfig=cluster.kubeconfig(), env={"ASAN_OPTIONS": "quarantine_size_mb=0"})
     cluster.add(pod("chatty"))
-    lines, line = 40_000, "x" * 1000 + "\n"
+    # 40 MB, far more than the server may hold. What it costs goes by lines more than by bytes: in
+    # lines of 1 KB it took 3 seconds of processor time, which a busy machine stretched past PATIENCE.
+    lines, line = 4_000, "x" * 10_000 + "\n"
 
     def written():
         return int(re.search(r"wchar: (\d+)", Path(f"/proc/{server.process.pid}/io").read_text())[1])
