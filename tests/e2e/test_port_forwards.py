@@ -90,6 +90,15 @@ def pod_port():
 
 
 @pytest.fixture
+def closed_port():
+    """A port of loopback that refuses connections. Its socket is bound and never listens, so that no
+    listener of a test beside this one can take the port, as it could once a listener had closed."""
+    with socket.socket() as reserved:
+        reserved.bind(("127.0.0.1", 0))
+        yield reserved.getsockname()[1]
+
+
+@pytest.fixture
 def lean_server(cluster, start):
     """A server whose memory can be measured: the address sanitizer keeps nothing that is freed."""
     return start(kubeconfig=cluster.kubeconfig(), env={"ASAN_OPTIONS": "quarantine_size_mb=0"})
@@ -302,14 +311,11 @@ def test_a_malformed_frame_or_a_refused_upgrade_ends_that_forward_alone(server, 
     assert exchange(start_forward(server, "pods", "web", port)) == b"hello"
 
 
-def test_an_aborted_download_or_a_closed_port_ends_that_connection_alone(server, cluster, pod_port):
+def test_an_aborted_download_or_a_closed_port_ends_that_connection_alone(server, cluster, pod_port, closed_port):
     def endless(connection):
         for piece in pattern(1 << 40):
             connection.sendall(piece)
 
-    closed = socket.create_server(("127.0.0.1", 0))
-    closed_port = closed.getsockname()[1]
-    closed.close()
     cluster.add(pod("flood"), pod("web"), pod("nothing"))
     flood = start_forward(server, "pods", "flood", pod_port(endless))
     web = start_forward(server, "pods", "web", pod_port())
@@ -480,13 +486,10 @@ def test_only_in_desktop_mode(start, cluster, mode):
     assert not cluster.sent("POST", "portforward")
 
 
-def test_threads_and_descriptors_come_back(server, cluster, pod_port):
+def test_threads_and_descriptors_come_back(server, cluster, pod_port, closed_port):
     cluster.add(pod("web"), pod("gone"))
     server.get("/healthz").ok()
     before = server.threads, server.descriptors
-    closed = socket.create_server(("127.0.0.1", 0))
-    closed_port = closed.getsockname()[1]
-    closed.close()
     forward = start_forward(server, "pods", "web", pod_port())
     failed = start_forward(server, "pods", "gone", closed_port)
     for _ in range(10):
