@@ -5,6 +5,7 @@ import os
 import socket
 import struct
 import subprocess
+import time
 
 import pytest
 import websockets
@@ -111,11 +112,14 @@ def test_a_terminal_whose_client_has_gone_ends_whatever_its_shell_does(server, c
     cluster.add(pod("web"))
     server.get("/healthz").ok()
     before = server.threads, server.descriptors
+    gone = None
 
     async def session():
+        nonlocal gone
         ws = await terminal(server, shell="sh")
         await ws.send(f"echo started; {line}\n")
         await until(ws, "started\r\n")
+        gone = time.monotonic()
         if leaving == "close":
             await ws.close()
         else:
@@ -125,7 +129,8 @@ def test_a_terminal_whose_client_has_gone_ends_whatever_its_shell_does(server, c
     asyncio.run(session())
     [exec_session] = cluster.spdy_sessions
     eventually(lambda: exec_session.closed.is_set() and (server.threads, server.descriptors) <= before,
-               "the exec connection closed, and threads and descriptors being back", within=GRACE + MARGIN)
+               "the exec connection closed, and threads and descriptors being back",
+               within=gone + GRACE + MARGIN - time.monotonic())
     if cut:
         server.logged("closed exec session: the client has gone", namespace="default", name="web", container="")
         assert "error running exec command" not in server.log

@@ -23,7 +23,9 @@ void CopyInput(const TerminalPeer& peer, kube::RemoteCommand& command, const Con
     if (count > 0 && !command.WriteInput(std::string_view(buffer.data(), count))) return;
     if (!status) {
       // The browser has gone: the 0x04 that came with that ends a shell that waits for a line.
+      // Its socket is of no more use, and is given back now.
       command.CloseInput();
+      peer.close();
       // A shell that has ended wakes this at once; one that ignores both is not waited for.
       if (!output_ended.Sleep(kGoneClientGrace)) return;
       command.End();
