@@ -33,9 +33,10 @@ inline constexpr std::chrono::seconds kGoneClientGrace{3};
 // the user types goes to the shell unchanged; its output comes back chunk by chunk, each a text
 // message, with a character cut by a chunk's end held back for the next and bytes that are no
 // UTF-8 replaced. When the shell has ended the socket is closed, and its failure is logged as
-// "error running exec command". When the browser has gone and the shell has not ended within
-// kGoneClientGrace, the exec session is ended and "closed exec session: the client has gone" is
-// logged; then everything of the terminal is given back. Fails only when no thread can be had.
+// "error running exec command". When the browser has gone its socket is closed at once, and a
+// shell that has not ended within kGoneClientGrace has its exec session ended here, with
+// "closed exec session: the client has gone" in the log. Either way, everything of the terminal
+// is then given back. Fails only when no thread can be had.
 Status ExecPod(const kube::Client& client, TerminalPeer peer, std::string ns, std::string pod,
                std::string container, std::string shell);
 
