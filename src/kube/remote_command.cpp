@@ -40,6 +40,7 @@ Result<std::unique_ptr<RemoteCommand>> RemoteCommand::Start(
 }
 
 Status RemoteCommand::Wait() {
+  if (ended_here_) return {};
   std::string text;
   for (std::string piece; !(piece = error_->Read()).empty();) text += piece;
   if (connection_->protocol() == kStatusProtocol && !text.empty()) {
@@ -51,6 +52,14 @@ Status RemoteCommand::Wait() {
   if (!text.empty()) return Fail("{}", text);
   if (const auto failure = connection_->failure()) return Propagate(*failure);
   return {};
+}
+
+void RemoteCommand::End() {
+  ended_here_ = true;
+  for (const auto& stream : {error_, stdin_, stdout_, resize_}) {
+    if (stream) stream->Reset();
+  }
+  connection_->Close();
 }
 
 }  // namespace veltrane::kube

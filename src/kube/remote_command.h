@@ -2,6 +2,7 @@
 // `kubectl exec -it` does.
 #pragma once
 
+#include <atomic>
 #include <memory>
 #include <string>
 #include <vector>
@@ -30,8 +31,14 @@ class RemoteCommand {
   std::string ReadOutput() { return stdout_->Read(); }
 
   // Once the output has ended: how the command ended. A command that could not start, and one
-  // that exited with another status than 0, fail with the server's text.
+  // that exited with another status than 0, fail with the server's text. After End nothing is
+  // known of it, and this succeeds.
   Status Wait();
+
+  // Ends the session here, whatever the command does: resets its streams and closes the
+  // connection, so that the output ends at once and the connection's thread and socket are given
+  // back. Any thread may call it, beside one writing the input and one reading the output.
+  void End();
 
  private:
   RemoteCommand() = default;
@@ -41,6 +48,7 @@ class RemoteCommand {
   std::shared_ptr<spdy::Stream> stdin_;
   std::shared_ptr<spdy::Stream> stdout_;
   std::shared_ptr<spdy::Stream> resize_;  // no size is ever sent, but the server waits for it
+  std::atomic<bool> ended_here_ = false;
 };
 
 }  // namespace veltrane::kube

@@ -3,10 +3,12 @@ machine (a pod's port N is 127.0.0.1:N), and "exec" runs the command here, on a 
 when asked for one. Both speak as the real server does: see spdy.py."""
 
 import asyncio
+import contextlib
 import fcntl
 import json
 import os
 import pty
+import signal
 import struct
 import termios
 
@@ -154,8 +156,17 @@ def _exec_options(call, pod):
             "stdout": flag("stdout"), "stderr": flag("stderr"), "tty": flag("tty")}
 
 
+def _end(process):
+    """Ends a command that is still running, with whatever it started, as a node does when the
+    command's connection has gone: a command that ignores the end of its input runs until then."""
+    if process.returncode is None:
+        with contextlib.suppress(ProcessLookupError):
+            os.killpg(process.pid, signal.SIGKILL)
+
+
 async def _run(options, streams, tty_size):
-    """Runs the command; returns its exit code, or the text of why it could not start."""
+    """Runs the command; returns its exit code, or the text of why it could not start. Cancelled, it
+    ends the command."""
     command = options["command"]
     if not command or not command[0]:
         return None, 'exec: "": executable file not found in $PATH'
@@ -175,7 +186,7 @@ async def _run(options, streams, tty_size):
     try:
         process = await asyncio.create_subprocess_exec(
             *command, stdin=asyncio.subprocess.PIPE, stdout=asyncio.subprocess.PIPE,
-            stderr=asyncio.subprocess.PIPE)
+            stderr=asyncio.subprocess.PIPE, start_new_session=True)
     except OSError as failure:
         return None, f"exec: {command[0]!r}: {failure.strerror}"
 
@@ -192,9 +203,12 @@ async def _run(options, streams, tty_size):
                 streams[name].write(piece)
 
     feeding = asyncio.ensure_future(feed())
-    await asyncio.gather(relay(process.stdout, "stdout"), relay(process.stderr, "stderr"))
-    feeding.cancel()
-    return await process.wait(), None
+    try:
+        await asyncio.gather(relay(process.stdout, "stdout"), relay(process.stderr, "stderr"))
+        return await process.wait(), None
+    finally:
+        feeding.cancel()
+        _end(process)
 
 
 async def _serve_terminal(process, leader, streams):
@@ -244,6 +258,7 @@ async def _serve_terminal(process, leader, streams):
         os.close(leader)
         for helper in helpers:
             helper.cancel()
+        _end(process)
 
 
 @subresource("exec", "pods")
@@ -271,7 +286,14 @@ async def _exec(call):
                                      return_when=asyncio.FIRST_COMPLETED)
         if not complete.is_set():
             return
-        code, failure = await _run(options, streams, (24, 80))
+        running = asyncio.ensure_future(_run(options, streams, (24, 80)))
+        # The command goes with its connection: once the client has gone, nobody waits for it.
+        await asyncio.wait([running, reading], return_when=asyncio.FIRST_COMPLETED)
+        if not running.done():
+            running.cancel()
+            await asyncio.gather(running, return_exceptions=True)
+            return
+        code, failure = running.result()
         status = _exec_status(code, failure)
         if protocol == "v4.channel.k8s.io":
             streams["error"].write(json.dumps(status, separators=(",", ":")).encode())

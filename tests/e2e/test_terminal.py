@@ -2,7 +2,10 @@
 
 import asyncio
 import os
+import socket
+import struct
 import subprocess
+import time
 
 import pytest
 import websockets
@@ -11,6 +14,10 @@ import yaml
 from cluster.objects import pod
 from harness import eventually
 from harness.server import PATIENCE, TOOLS
+
+# How long the server lets a shell run on once its client has gone, and what is allowed beyond.
+GRACE = 3
+MARGIN = 5
 
 
 def terminal(server, pod_name="web", **query):
@@ -94,6 +101,42 @@ def test_the_socket_closes_when_the_shell_ends(server, cluster, ending, fails):
         server.logged("error running exec command")
     eventually(lambda: (server.threads, server.descriptors) <= before, "threads and descriptors being back")
     assert ("error running exec command" in server.log) == fails
+
+
+@pytest.mark.parametrize("line, leaving, cut", [
+    ("exec sleep 1000", "close", True),
+    ("stty raw; exec sleep 1000", "reset", True),  # a full-screen program takes 0x04 as a key
+    ("sleep 1; exit 3", "close", False),  # ends by itself, within the grace, as ever
+])
+def test_a_terminal_whose_client_has_gone_ends_whatever_its_shell_does(server, cluster, line, leaving, cut):
+    cluster.add(pod("web"))
+    server.get("/healthz").ok()
+    before = server.threads, server.descriptors
+    gone = None
+
+    async def session():
+        nonlocal gone
+        ws = await terminal(server, shell="sh")
+        await ws.send(f"echo started; {line}\n")
+        await until(ws, "started\r\n")
+        gone = time.monotonic()
+        if leaving == "close":
+            await ws.close()
+        else:
+            ws.transport.get_extra_info("socket").setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
+            ws.transport.abort()
+
+    asyncio.run(session())
+    [exec_session] = cluster.spdy_sessions
+    eventually(lambda: exec_session.closed.is_set() and (server.threads, server.descriptors) <= before,
+               "the exec connection closed, and threads and descriptors being back",
+               within=gone + GRACE + MARGIN - time.monotonic())
+    if cut:
+        server.logged("closed exec session: the client has gone", namespace="default", name="web", container="")
+        assert "error running exec command" not in server.log
+    else:
+        server.logged("error running exec command", error="command terminated with non-zero exit code: exit status 3")
+        assert "closed exec session" not in server.log
 
 
 @pytest.mark.parametrize("query", [{"shell": ""}, {"shell": "sh", "container": "nope"}, {"shell": "no-such-shell"}])

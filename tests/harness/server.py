@@ -23,9 +23,9 @@ TOOLS = ROOT / "build/downloads/cluster-tools/bin"  # the real kubectl and helm
 PATIENCE = 60  # seconds; only a failing test waits this long
 
 
-def eventually(condition, what="the condition"):
-    """Waits until `condition()` is true, and returns its value."""
-    deadline = time.monotonic() + PATIENCE
+def eventually(condition, what="the condition", within=PATIENCE):
+    """Waits up to `within` seconds until `condition()` is true, and returns its value."""
+    deadline = time.monotonic() + within
     while not (value := condition()):
         assert time.monotonic() < deadline, f"{what} never held"
         time.sleep(0.005)

@@ -13,14 +13,23 @@ namespace {
 // A message of the browser is handed over in pieces of this size.
 constexpr size_t kInputBytes = 32 * 1024;
 
-void CopyInput(const TerminalPeer& peer, kube::RemoteCommand& command) {
+// Ends when the shell's output has ended, as `output_ended` does. Logs with `fields` when it ends
+// the session of a shell that outlives its browser.
+void CopyInput(const TerminalPeer& peer, kube::RemoteCommand& command, const Context& output_ended,
+               const log::Fields& fields) {
   std::array<char, kInputBytes> buffer{};
   for (;;) {
     const auto [count, status] = peer.read(buffer);
     if (count > 0 && !command.WriteInput(std::string_view(buffer.data(), count))) return;
     if (!status) {
       // The browser has gone: the 0x04 that came with that ends a shell that waits for a line.
+      // Its socket is of no more use, and is given back now.
       command.CloseInput();
+      peer.close();
+      // A shell that has ended wakes this at once; one that ignores both is not waited for.
+      if (!output_ended.Sleep(kGoneClientGrace)) return;
+      command.End();
+      log::With(fields).Info("closed exec session: the client has gone");
       return;
     }
   }
@@ -46,10 +55,15 @@ void RunTerminal(const kube::Client& client, const TerminalPeer& peer, const std
   };
   auto command = kube::RemoteCommand::Start(peer.context, client, ns, pod, container, {shell});
   if (!command) return failed(command.error());
-  auto input = StartThread([&] { CopyInput(peer, **command); });
+  const auto output_ended = Cancellation::Create();
+  if (!output_ended) return failed(output_ended.error());
+  const log::Fields fields = {{"namespace", ns}, {"name", pod}, {"container", container}};
+  auto input = StartThread([&] { CopyInput(peer, **command, output_ended->context(), fields); });
   if (!input) return failed(input.error());
   if (const Status ended = CopyOutput(peer, **command); !ended) failed(ended.error());
-  // Closing the socket ends the input's wait for the browser.
+  // The shell has ended, so the input waits no more for it, nor, once the socket is closed, for
+  // the browser.
+  output_ended->Cancel();
   peer.close();
 }
 

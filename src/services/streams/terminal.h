@@ -1,6 +1,7 @@
 // A shell in a container, carried over a WebSocket.
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <span>
 
@@ -21,11 +22,21 @@ struct TerminalPeer {
   Context context;
 };
 
+// How long a shell may run on once the browser has gone. The 0x04 and the end of input that it is
+// then given end a shell that waits for a line within a round trip to the cluster; one that ignores
+// both (a full-screen program, a terminal in raw mode, `exec sleep`) would hold the terminal's
+// threads, descriptors and cluster connection for as long as it runs, so at the end of this its
+// session is ended here.
+inline constexpr std::chrono::seconds kGoneClientGrace{3};
+
 // Runs `shell` in the container on a terminal of a thread of its own, and returns at once. What
 // the user types goes to the shell unchanged; its output comes back chunk by chunk, each a text
 // message, with a character cut by a chunk's end held back for the next and bytes that are no
 // UTF-8 replaced. When the shell has ended the socket is closed, and its failure is logged as
-// "error running exec command". Fails only when no thread can be had.
+// "error running exec command". When the browser has gone its socket is closed at once, and a
+// shell that has not ended within kGoneClientGrace has its exec session ended here, with
+// "closed exec session: the client has gone" in the log. Either way, everything of the terminal
+// is then given back. Fails only when no thread can be had.
 Status ExecPod(const kube::Client& client, TerminalPeer peer, std::string ns, std::string pod,
                std::string container, std::string shell);
 
