@@ -13,14 +13,6 @@ const std::string& Call::Param(std::string_view name) const {
   return found == parameters_.end() ? kNone : found->second;
 }
 
-std::optional<std::string_view> Call::FindQueryParam(std::string_view key) const {
-  return exchange_.request().query.Find(key);
-}
-
-std::string Call::GetQueryStringParam(std::string_view key) const {
-  return std::string(FindQueryParam(key).value_or(""));
-}
-
 Checked<std::string> Call::RawBody() {
   auto body = exchange_.ReadBody();
   body_refused_ = !body;

@@ -33,18 +33,17 @@ class Call {
   // A path parameter; empty if the route has none of that name.
   const std::string& Param(std::string_view name) const;
 
-  // On a GET a malformed query fails; on other methods its bad pairs are skipped.
+  // What a malformed pair of the query does to a GET. On other methods it is skipped.
+  enum class BadPairs { kRefused, kSkipped };
+
   template <IsRecord T>
-  Checked<T> Query() const {
+  Checked<T> Query(BadPairs on_get = BadPairs::kRefused) const {
     const http::Request& request = exchange_.request();
-    if (request.method == "GET") TRY(request.query.status(), kModelValidationError, 400);
+    if (request.method == "GET" && on_get == BadPairs::kRefused) {
+      TRY(request.query.status(), kModelValidationError, 400);
+    }
     return TRY(http::BindQuery<T>(request.query), kModelValidationError, 400);
   }
-
-  // Keys that are read beside a record. A flag is set by the exact text "true" alone.
-  std::optional<std::string_view> FindQueryParam(std::string_view key) const;
-  std::string GetQueryStringParam(std::string_view key) const;
-  bool GetQueryBoolParam(std::string_view key) const { return FindQueryParam(key) == "true"; }
 
   template <IsRecord T>
   Checked<T> Body() {

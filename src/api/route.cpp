@@ -1,5 +1,7 @@
 #include "api/route.h"
 
+#include <algorithm>
+
 namespace veltrane::api {
 
 Route& Route::Identity() {
@@ -8,7 +10,8 @@ Route& Route::Identity() {
 }
 
 Route& Route::Query(QueryKey key) {
-  query.push_back(key);
+  const auto same = [&](const QueryKey& listed) { return listed.key == key.key; };
+  if (std::ranges::none_of(query, same)) query.push_back(key);
   return *this;
 }
 

@@ -41,13 +41,14 @@ struct Route {
   // The identity headers.
   Route& Identity();
 
-  // One query key, or those of a record.
+  // One query key, or those of a record. A key is documented once, as it is first declared.
   Route& Query(QueryKey key);
   template <IsRecord T>
   Route& Query() {
     const T sample{};
     ForEachField(sample, [&]<typename M>(const auto& field, const M&) {
-      Query({field.key, field.description, kSchemaType<M>, field.required || field.numeric});
+      Query({field.key, field.description, kSchemaType<Unwrapped<M>>,
+             field.required || field.numeric});
     });
     return *this;
   }

@@ -6,6 +6,18 @@
 
 namespace veltrane::api {
 
+// What an optional holds, or the type itself.
+template <typename T>
+struct UnwrappedType {
+  using Type = T;
+};
+template <typename T>
+struct UnwrappedType<std::optional<T>> {
+  using Type = T;
+};
+template <typename T>
+using Unwrapped = typename UnwrappedType<T>::Type;
+
 // The Swagger type of a text, a bool or an integer.
 template <typename T>
 inline constexpr std::string_view kSchemaType = std::same_as<T, bool>          ? "boolean"

@@ -55,6 +55,12 @@ struct Field {
   constexpr Field Numeric() const { return With(&Field::numeric); }
   // Left out of the JSON when it is empty, zero, false or absent.
   constexpr Field OmitEmpty() const { return With(&Field::omit_empty); }
+  // In a query, a bool that the exact text "true" alone sets: any other text leaves it false, and
+  // none is refused.
+  constexpr Field Flag() const {
+    static_assert(std::same_as<T, bool>, "only a bool is a flag");
+    return With(&Field::flag);
+  }
   // What the API document says about the field.
   constexpr Field Describe(std::string_view text) const {
     Field copy = *this;
@@ -76,11 +82,12 @@ struct Field {
   bool required = false;
   bool numeric = false;
   bool omit_empty = false;
+  bool flag = false;
 
  private:
-  constexpr Field With(bool Field::* flag) const {
+  constexpr Field With(bool Field::* setting) const {
     Field copy = *this;
-    copy.*flag = true;
+    copy.*setting = true;
     return copy;
   }
 };
@@ -101,6 +108,15 @@ struct Record {
     Record copy = *this;
     copy.name = other;
     return copy;
+  }
+
+  // These fields and then `more`, under the same name: for a struct that derives from a record and
+  // adds members of its own. Validation messages then name the fields as this record's.
+  template <typename... More>
+  constexpr Record<Fields..., More...> With(More... more) const {
+    return std::apply(
+        [&](const Fields&... own) { return Record<Fields..., More...>(name, own..., more...); },
+        fields);
   }
 
   std::string_view name;

@@ -11,14 +11,27 @@ Status ReadQueryValue(std::string_view text, std::string& field);
 Status ReadQueryValue(std::string_view text, bool& field);
 Status ReadQueryValue(std::string_view text, int64_t& field);
 
-// Keys match exactly, and only the first value of a key counts. An empty value is like none.
+// Keys match exactly, and only the first value of a key counts. An empty value is like none,
+// except to an optional, which its key sets whatever the value; a required optional whose key is
+// absent is refused with a message that names the key.
 template <IsRecord T>
 Result<T> BindQuery(const Query& query) {
   T record{};
   Status status;
-  ForEachField(record, [&](const auto& field, auto& value) {
-    const std::string_view text = query.Get(field.key);
-    if (status && !text.empty()) status = ReadQueryValue(text, value);
+  ForEachField(record, [&]<typename M>(const auto& field, M& value) {
+    if (!status) return;
+    const std::optional<std::string_view> text = query.Find(field.key);
+    if constexpr (kIsA<M, std::optional>) {
+      if (text) {
+        status = ReadQueryValue(*text, value.emplace());
+      } else if (field.required) {
+        status = Fail(R"(the query parameter "{}" is required)", field.key);
+      }
+    } else if (field.flag) {
+      if constexpr (std::same_as<M, bool>) value = text == "true";
+    } else if (text && !text->empty()) {
+      status = ReadQueryValue(*text, value);
+    }
   });
   TRY(std::move(status));
   TRY(Validate(record));

@@ -79,13 +79,50 @@ FORMS = {
 }
 
 
+# Kind -> where it is created under "/api", the word of its answers and log lines, and what sets it
+# apart: "preview" if a preview sends nothing, "labels" if its object carries the label "app".
+SHOP = "/namespaces/shop"
+ROWS = {
+    "Deployment": (f"{SHOP}/deployments", "deployment", "preview labels"),
+    "StatefulSet": (f"{SHOP}/statefulsets", "statefulset", "preview labels"),
+    "DaemonSet": (f"{SHOP}/daemonsets", "daemonset", "preview labels"),
+    "Pod": (f"{SHOP}/pods", "pod", "preview labels"),
+    "Job": (f"{SHOP}/jobs", "job", "preview labels"),
+    "CronJob": (f"{SHOP}/cronjobs", "cronjob", "preview labels"),
+    "ReplicaSet": (f"{SHOP}/replicasets", "replicaset", "labels"),
+    "ReplicationController": (f"{SHOP}/replicationcontrollers", "replicationcontroller", "labels"),
+    "ResourceQuota": (f"{SHOP}/resourcequotas", "resourcequota", "preview labels"),
+    "LimitRange": (f"{SHOP}/limitranges", "limitrange", "preview labels"),
+    "ConfigMap": (f"{SHOP}/configmaps", "configmap", "preview labels"),
+    "Secret": (f"{SHOP}/secrets", "secret", "preview labels"),
+    "Service": (f"{SHOP}/services", "service", "preview labels"),
+    "Ingress": (f"{SHOP}/ingresses", "ingress", "preview labels"),
+    "HorizontalPodAutoscaler": (f"{SHOP}/horizontalpodautoscalers", "horizontalpodautoscaler", "preview labels"),
+    "PersistentVolumeClaim": (f"{SHOP}/persistentvolumeclaims", "persistentvolumeclaims", "preview labels"),
+    "PersistentVolume": ("/persistentvolumes", "persistentvolumes", "preview labels"),
+    "Role": (f"{SHOP}/roles", "role", "preview"),
+    "ClusterRole": ("/clusterroles", "clusterrole", "preview"),
+    "RoleBinding": (f"{SHOP}/rolebindings", "rolebinding", "preview"),
+    "ClusterRoleBinding": ("/clusterrolebindings", "clusterrolebinding", "preview"),
+    "ServiceAccount": (f"{SHOP}/serviceaccounts", "serviceaccount", "preview"),
+}
+assert set(ROWS) == set(FORMS)
+
+
 def path_of(kind):
-    plural = "ingresses" if kind == "Ingress" else kind.lower() + "s"
-    return f"/{plural}" if kind.startswith("Cluster") or kind == "PersistentVolume" else f"/namespaces/shop/{plural}"
+    return ROWS[kind][0]
 
 
 def word_of(kind):
-    return kind.lower() + ("s" if kind.startswith("Persistent") else "")
+    return ROWS[kind][1]
+
+
+def has_preview(kind):
+    return "preview" in ROWS[kind][2].split()
+
+
+def labels_of(kind, name):
+    return {"labels": {"app": name}} if "labels" in ROWS[kind][2].split() else {}
 
 
 def submit(server, kind, form, **query):
@@ -99,22 +136,20 @@ def compact(value):
 @pytest.mark.parametrize("kind", FORMS)
 def test_a_form_is_previewed_and_created(server, cluster, kind):
     version, form, members = FORMS[kind]
-    labels = {} if version.startswith(RBAC) or kind == "ServiceAccount" else {"labels": APP}
-    metadata = {"name": "web", "creationTimestamp": None, **labels}
+    metadata = {"name": "web", "creationTimestamp": None, **labels_of(kind, "web")}
     built = compact({"kind": kind, "apiVersion": version, "metadata": metadata, **members})
-    has_preview = not kind.startswith("Replica")
-    if has_preview:
+    if has_preview(kind):
         assert submit(server, kind, form, preview=True).text == built
         assert cluster.requests == []
 
-    created = submit(server, kind, form, namespace="elsewhere", preview=not has_preview).ok()
+    created = submit(server, kind, form, namespace="elsewhere", preview=not has_preview(kind)).ok()
     (request,) = cluster.requests
     root = "/api/v1" if version == "v1" else f"/apis/{version}"
     assert (request.method, request.target, compact(request.json)) == ("POST", root + path_of(kind), built)
     assert created == cluster.get(path_of(kind).split("/")[-1], "web", "shop")
 
     entry = server.logged(f"{word_of(kind)} created", context="test", name="web")
-    assert entry.get("preview") == ("true" if has_preview else None)
+    assert entry.get("preview") == ("true" if has_preview(kind) else None)
     assert entry.get("namespace") == ("shop" if "shop" in path_of(kind) else None)
     assert submit(server, kind, form).error(500, f"cannot create {word_of(kind)}").endswith('"web" already exists')
 
@@ -178,11 +213,10 @@ BARE = {
 
 
 def test_a_bare_form_writes_the_empty_members_of_its_kind(server, cluster):
-    assert set(BARE) == {kind for kind in FORMS if not kind.startswith("Replica")}
+    assert set(BARE) == {kind for kind in FORMS if has_preview(kind)}
     for kind, (form, members) in BARE.items():
         version = FORMS[kind][0]
-        labels = {} if version.startswith(RBAC) or kind == "ServiceAccount" else {"labels": {"app": "x"}}
-        metadata = {"name": "x", "creationTimestamp": None, **labels}
+        metadata = {"name": "x", "creationTimestamp": None, **labels_of(kind, "x")}
         built = server.post("/api" + path_of(kind), {"name": "x", **form}, preview=True).text
         assert built == compact({"kind": kind, "apiVersion": version, "metadata": metadata, **members}), kind
     assert cluster.requests == []

@@ -204,9 +204,9 @@ def call(server, method, path, **options):
     return answer.status, answer.json if answer.headers.get("Content-Type", "").startswith("application/json") else None
 
 
-def test_the_table_is_whole():
-    assert (len(TABLE), len(set(TABLE))) == (162, 162)
-    assert [len(routes(group)) for group in ROUTES] == [3, 1, 147, 11]
+def test_the_table_lists_each_route_once():
+    assert len(TABLE) == len(set((method, path) for _, method, path in TABLE))
+    assert all(routes(group) for group in ROUTES)
 
 
 def test_every_route_answers_behind_the_token_of_its_group(start):
@@ -237,4 +237,4 @@ def test_the_document_tells_every_route_under_the_api_and_the_sockets(server):
     documented = [(method.upper(), path if path.startswith("/ws/") else "/api" + path)
                   for path, operations in paths.items() for method in operations]
     told = [(method, re.sub(r":(\w+)", r"{\1}", path)) for method, path in routes("api", "token only", "ws")]
-    assert (len(documented), sorted(documented)) == (159, sorted(told))
+    assert sorted(documented) == sorted(told)

@@ -5,9 +5,16 @@
 namespace veltrane::api {
 namespace {
 
+struct LinkQueryParams {
+  std::optional<std::string> url;
+
+  static constexpr auto kRecord =
+      Record("LinkQueryParams",
+      Field(&LinkQueryParams::url, "URL", "url").Required().Describe("The link to open"));
+};
+
 Reply OpenLink(Call& call) {
-  const auto link = call.FindQueryParam("url");
-  if (!link) return Invalid("the query parameter \"url\" is required");
+  const auto [link] = TRY(call.Query<LinkQueryParams>());
   if (!call.services().settings.desktop) return Refuse("cannot open link in non-desktop mode", 405);
   // The command would take it for an option.
   if (link->starts_with('-')) return Invalid("a link may not begin with \"-\"");
@@ -20,7 +27,7 @@ Reply OpenLink(Call& call) {
 
 void AddBrowserRoutes(RouteTable& routes) {
   routes.Post("/browser", OpenLink, {"browser", "Open a link on this machine (desktop mode)"})
-      .Query({.key = "url", .description = "The link to open", .required = true});
+      .Query<LinkQueryParams>();
 }
 
 }  // namespace veltrane::api

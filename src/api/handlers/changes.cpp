@@ -1,18 +1,17 @@
-#include "services/cluster/changes.h"
-
 #include "api/object_entry.h"
 #include "api/routes.h"
-#include "services/cluster/custom_resources.h"
-#include "services/cluster/kinds.h"
+#include "services/cluster/any_kind.h"
 #include "services/cluster/scaling.h"
 
 namespace veltrane::api {
 namespace {
 
-// Passes on the API server's answer, or its refusal with its status. `message` is both the log line
-// and the reason.
-Reply HandleResult(const log::Entry& entry, std::string_view message, Result<RawJson> result) {
-  auto object = TRY(std::move(result), message, kClusterStatus, entry);
+// A standard resource's refusal is answered with the API server's status, under `message`, which
+// is also the log line of a success; any other failure as a failed connection.
+Reply HandleResult(const log::Entry& entry, std::string_view message,
+                   cluster::AnyKindResult result) {
+  if (!result.standard) return Json(TRY(std::move(result.object), kCannotConnect));
+  auto object = TRY(std::move(result.object), message, kClusterStatus, entry);
   entry.Info(message);
   return Json(std::move(object));
 }
@@ -22,47 +21,29 @@ Reply CreateResource(Call& call) {
   const auto client = TRY(call.Connect(query.context));
   auto body = TRY(call.RawBody());
   const auto model = cluster::CreateResourceModel::Of(body);
-  if (cluster::CheckNormalResource(cluster::FindResources(model.kind))) {
-    return HandleResult(
-        call.Log({{"context", query.context}, {"namespace", query.ns}, {"kind", model.kind}}),
-        "create resource",
-        cluster::CreateResource(call.context(), client, model, query.ns, std::move(body)));
-  }
-  cluster::Catalog& catalog = call.services().catalog;
-  const std::string plural = catalog.GetResourceFromKind(call.context(), client, model.kind);
-  return Json(TRY(cluster::CreateCustomResource(call.context(), client, catalog, plural, query.ns,
-                                                std::move(body)),
-                  kCannotConnect));
+  return HandleResult(
+      call.Log({{"context", query.context}, {"namespace", query.ns}, {"kind", model.kind}}),
+      "create resource",
+      cluster::CreateAnyResource(call.context(), client, call.services().catalog, model, query.ns,
+                                 std::move(body)));
 }
 
 Reply UpdateResource(Call& call) {
   const auto query = TRY(call.Query<QueryParams>());
   const auto client = TRY(call.Connect(query.context));
   auto body = TRY(call.RawBody());
-  const auto& kind = call.Param("kind");
-  if (cluster::CheckNormalResource(kind)) {
-    return HandleResult(ObjectEntry(call, query), "update resource",
-                        cluster::UpdateResource(call.context(), client, kind, query.ns,
-                                                call.Param("name"), std::move(body)));
-  }
-  return Json(TRY(cluster::UpdateCrdResource(call.context(), client, call.services().catalog, kind,
-                                             query.ns, std::move(body)),
-                  kCannotConnect));
+  return HandleResult(ObjectEntry(call, query), "update resource",
+                      cluster::UpdateAnyResource(call.context(), client, call.services().catalog,
+                                                 call.Param("kind"), query.ns, call.Param("name"),
+                                                 std::move(body)));
 }
 
 Reply DeleteResource(Call& call) {
   const auto query = TRY(call.Query<QueryParams>());
   const auto client = TRY(call.Connect(query.context));
-  const auto& kind = call.Param("kind");
-  const auto& name = call.Param("name");
-  if (cluster::CheckNormalResource(kind)) {
-    return HandleResult(ObjectEntry(call, query), "delete resource",
-                        cluster::DeleteResource(call.context(), client, kind, query.ns, name));
-  }
-  cluster::Catalog& catalog = call.services().catalog;
-  TRY(cluster::DeleteCrdResource(call.context(), client, catalog, kind, query.ns, name),
-      kCannotConnect);
-  return Json(RawJson{"[]"});
+  return HandleResult(ObjectEntry(call, query), "delete resource",
+                      cluster::DeleteAnyResource(call.context(), client, call.services().catalog,
+                                                 call.Param("kind"), query.ns, call.Param("name")));
 }
 
 Handler Scale(decltype(&cluster::ScaleUp) scale, std::string_view direction) {

@@ -14,9 +14,28 @@ struct TableQueryParams {
       Field(&TableQueryParams::table, "Table", "table").Describe("Show data in table"));
 };
 
+struct ChartSearchQueryParams {
+  std::string keyword;
+  TableQueryParams common;
+
+  static constexpr auto kRecord =
+      Record("ChartSearchQueryParams",
+      Field(&ChartSearchQueryParams::keyword, "Keyword", "keyword")
+          .Describe("What the chart's name or description holds"),
+      Embed(&ChartSearchQueryParams::common));
+};
+
+struct ChartValuesQueryParams {
+  std::string version;
+
+  static constexpr auto kRecord =
+      Record("ChartValuesQueryParams",
+      Field(&ChartValuesQueryParams::version, "Version", "version")
+          .Describe("The chart's version; the newest without one"));
+};
+
 Reply ListCharts(Call& call) {
-  const auto keyword = call.GetQueryStringParam("keyword");
-  const auto query = TRY(call.Query<TableQueryParams>());
+  const auto [keyword, query] = TRY(call.Query<ChartSearchQueryParams>());
   log::With({{"table", query.table}}).Info("list charts");
   const std::string_view reason = "cannot list charts";
   if (query.table) return Json(TRY(helm::TableCharts(call.context(), keyword), reason));
@@ -52,7 +71,7 @@ Reply ListChartVersions(Call& call) {
 Reply GetChartValues(Call& call) {
   const auto& repository = call.Param("repository");
   const auto& name = call.Param("name");
-  const auto version = call.GetQueryStringParam("version");
+  const auto [version] = TRY(call.Query<ChartValuesQueryParams>(Call::BadPairs::kSkipped));
   const auto values = TRY(helm::GetChartValues(call.context(), repository, name, version),
                           "cannot get chart values");
   log::With({{"repository", repository}, {"name", name}, {"version", version}})
@@ -92,11 +111,10 @@ void AddChartRoutes(RouteTable& routes) {
   const std::string tag = "charts";
   const std::string chart = "/charts/:repository/:name";
   routes.Get("/charts", ListCharts, {tag, "Search the charts of the chart repositories"})
-      .Query({"keyword", "What the chart's name or description holds"})
-      .Query<TableQueryParams>();
+      .Query<ChartSearchQueryParams>();
   routes.Get(chart, GetChart, {tag, "Get a chart"}).Query<TableQueryParams>();
   routes.Get(chart + "/values", GetChartValues, {tag, "Get the default values of a chart"})
-      .Query({"version", "The chart's version; the newest without one"});
+      .Query<ChartValuesQueryParams>();
   routes.Get(chart + "/readme", GetChartReadme, {tag, "Get the readme of a chart"});
   routes.Get(chart + "/versions", ListChartVersions, {tag, "List every version of a chart"});
 

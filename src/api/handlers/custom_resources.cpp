@@ -5,6 +5,17 @@
 namespace veltrane::api {
 namespace {
 
+// The list asks for a Table only when "table" is the exact text "true", while the common query
+// still refuses a "table" that is no boolean.
+struct CustomResourcesQueryParams : QueryParams {
+  bool as_table = false;
+
+  static constexpr auto kRecord =
+      QueryParams::kRecord.With(Field(&CustomResourcesQueryParams::as_table, "Table", "table")
+                                    .Flag()
+                                    .Describe("Show data in table"));
+};
+
 kube::Resource ResourceOf(const Call& call) {
   return {call.Param("group"), call.Param("version"), call.Param("resource")};
 }
@@ -20,11 +31,10 @@ log::Entry EntryOf(const Call& call, const QueryParams& query, log::Field last) 
 }
 
 Reply ListCustomResources(Call& call) {
-  const auto query = TRY(call.Query<QueryParams>());
-  const bool as_table = call.GetQueryBoolParam("table");
-  const auto entry = EntryOf(call, query, {"table", as_table});
+  const auto query = TRY(call.Query<CustomResourcesQueryParams>());
+  const auto entry = EntryOf(call, query, {"table", query.as_table});
   const auto client = TRY(call.Connect(query.context));
-  if (as_table) {
+  if (query.as_table) {
     auto table =
         TRY(cluster::ListCustomResourcesTable(call.context(), client, ResourceOf(call), query.ns),
             "list resources", kClusterStatus, entry);
@@ -77,7 +87,8 @@ void AddCustomResourceRoutes(RouteTable& routes) {
   const std::string tag = "customresources";
   const std::string list = "/customresources/:group/:version/:resource";
   const std::string one = list + "/:name";
-  routes.Get(list, ListCustomResources, {tag, "List custom resources, or their Table"}).Cluster();
+  routes.Get(list, ListCustomResources, {tag, "List custom resources, or their Table"})
+      .Cluster<CustomResourcesQueryParams>();
   routes.Get(one, GetCustomResource, {tag, "Get a custom resource"}).Cluster();
   routes.Put(one, UpdateCustomResource, {tag, "Replace the custom resource that the body names"})
       .Cluster()

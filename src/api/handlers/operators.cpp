@@ -11,9 +11,15 @@ using operators::OperatorOptions;
 constexpr std::string_view kCannotInstall = "cannot install operator";
 constexpr std::string_view kCannotDelete = "cannot delete operator";
 
-constexpr Route::QueryKey kUninstallCrds{
-    "uninstallCRDs", "Also delete the operator's definitions, and all objects of their kinds",
-    "boolean"};
+// The common query with one flag more; a query without "context" is refused as the common one is.
+struct UninstallQueryParams : QueryParams {
+  bool uninstall_crds = false;
+
+  static constexpr auto kRecord = QueryParams::kRecord.With(
+      Field(&UninstallQueryParams::uninstall_crds, "UninstallCRDs", "uninstallCRDs")
+          .Flag()
+          .Describe("Also delete the operator's definitions, and all objects of their kinds"));
+};
 
 Reply ListOperators(Call& call) {
   const auto list =
@@ -74,32 +80,32 @@ Reply InstallOperatorOptions(Call& call) {
   return Installed(call, query);
 }
 
-Reply Uninstalled(const Call& call, const QueryParams& query, std::string_view ns, bool crds) {
+Reply Uninstalled(const Call& call, const UninstallQueryParams& query, std::string_view ns) {
   call.Log({{"context", query.context},
             {"namespace", ns},
-            {"uninstallCRDs", crds},
+            {"uninstallCRDs", query.uninstall_crds},
             {"name", call.Param("name")}})
       .Info("delete operator");
   return Json(json::value("ok"));
 }
 
 Reply DeleteInstallOperators(Call& call) {
-  const auto query = TRY(call.Query<QueryParams>());
-  const bool crds = call.GetQueryBoolParam(kUninstallCrds.key);
+  const auto query = TRY(call.Query<UninstallQueryParams>());
   const auto client = TRY(call.Connect(query.context));
-  TRY(operators::DeleteInstallOperator(call.context(), client, call.Param("name"), crds),
+  TRY(operators::DeleteInstallOperator(call.context(), client, call.Param("name"),
+                                       query.uninstall_crds),
       kCannotDelete);
-  return Uninstalled(call, query, query.ns, crds);
+  return Uninstalled(call, query, query.ns);
 }
 
 Reply DeleteInstallOperatorsOptions(Call& call) {
-  const auto query = TRY(call.Query<QueryParams>());
-  const bool crds = call.GetQueryBoolParam(kUninstallCrds.key);
+  const auto query = TRY(call.Query<UninstallQueryParams>());
   const auto client = TRY(call.Connect(query.context));
   const auto& ns = call.Param("namespace");
-  TRY(operators::DeleteInstallOperatorOptions(call.context(), client, ns, call.Param("name"), crds),
+  TRY(operators::DeleteInstallOperatorOptions(call.context(), client, ns, call.Param("name"),
+                                              query.uninstall_crds),
       kCannotDelete);
-  return Uninstalled(call, query, ns, crds);
+  return Uninstalled(call, query, ns);
 }
 
 }  // namespace
@@ -118,8 +124,7 @@ void AddOperatorRoutes(RouteTable& routes) {
   routes
       .Delete(one, DeleteInstallOperators,
               {tag, "Uninstall an operator that was installed without options"})
-      .Cluster()
-      .Query(kUninstallCrds);
+      .Cluster<UninstallQueryParams>();
   routes
       .Post("/operatorsOptions/:name", InstallOperatorOptions,
             {tag, "Install an operator with a chosen namespace, channel and approval"})
@@ -128,8 +133,7 @@ void AddOperatorRoutes(RouteTable& routes) {
   routes
       .Delete("/operatorsOptions/namespace/:namespace/:name", DeleteInstallOperatorsOptions,
               {tag, "Uninstall an operator that was installed with options"})
-      .Cluster()
-      .Query(kUninstallCrds);
+      .Cluster<UninstallQueryParams>();
   routes
       .Get("/subscriptions", ListSubscriptions,
            {"subscriptions", "List the operator subscriptions of all namespaces"})

@@ -2,7 +2,7 @@
 
 #include "api/object_entry.h"
 #include "api/routes.h"
-#include "services/cluster/kinds.h"
+#include "services/cluster/any_kind.h"
 
 namespace veltrane::api {
 namespace {
@@ -43,13 +43,10 @@ Reply GetResource(Call& call) {
         TRY(cluster::GetResourceTable(call.context(), tables, kind, query.ns, name), kReason));
   }
   const auto client = TRY(call.Connect(query.context));
-  if (cluster::CheckNormalResource(kind)) {
-    return Json(TRY(cluster::GetResource(call.context(), client, kind, query.ns, name), kReason,
-                    kClusterStatus, entry));
-  }
-  cluster::Catalog& catalog = call.services().catalog;
-  return Json(TRY(cluster::GetCrdResource(call.context(), client, catalog, kind, query.ns, name),
-                  kCannotConnect));
+  auto got = cluster::GetAnyResource(call.context(), client, call.services().catalog, kind,
+                                     query.ns, name);
+  if (!got.standard) return Json(TRY(std::move(got.object), kCannotConnect));
+  return Json(TRY(std::move(got.object), kReason, kClusterStatus, entry));
 }
 
 }  // namespace

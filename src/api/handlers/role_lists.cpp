@@ -32,15 +32,26 @@ Reply GetServerGroups(Call& call) {
   return Json(groups);
 }
 
-// Binds no record: here an empty "context" is allowed, and means the kubeconfig's current one.
+// Here "context" must be given but may be empty, which means the kubeconfig's current one.
+struct ServerResourcesQueryParams {
+  std::optional<std::string> context;
+  std::string group_version;
+
+  static constexpr auto kRecord =
+      Record("ServerResourcesQueryParams",
+      Field(&ServerResourcesQueryParams::context, "Context", "context").Required()
+          .Describe("The kubeconfig context to be used"),
+      Field(&ServerResourcesQueryParams::group_version, "GroupVersion", "groupVersion")
+          .Describe("Such as apps/v1; v1 if it is left out"));
+};
+
 Reply GetServerResources(Call& call) {
-  const auto context = call.FindQueryParam("context");
-  if (!context) return Invalid(R"(the query parameter "context" is required)");
-  const auto client = TRY(call.Connect(*context));
-  const auto group_version = call.GetQueryStringParam("groupVersion");
-  const auto resources = TRY(forms::GetServerResources(call.context(), client, group_version),
+  const auto query = TRY(call.Query<ServerResourcesQueryParams>(Call::BadPairs::kSkipped));
+  const std::string& context = *query.context;
+  const auto client = TRY(call.Connect(context));
+  const auto resources = TRY(forms::GetServerResources(call.context(), client, query.group_version),
                              "cannot get server resources");
-  call.Log({{"context", *context}}).Debug("get server resources");
+  call.Log({{"context", context}}).Debug("get server resources");
   return Json(resources);
 }
 
@@ -62,10 +73,7 @@ void AddRoleListRoutes(RouteTable& routes) {
   routes
       .Get("/discovery/resources", GetServerResources,
            {"roles", "List the resources of a group version, with their verbs"})
-      .Identity()
-      .Query(
-          {.key = "context", .description = "The kubeconfig context to be used", .required = true})
-      .Query({"groupVersion", "Such as apps/v1; v1 if it is left out"});
+      .Cluster<ServerResourcesQueryParams>();
 }
 
 }  // namespace veltrane::api

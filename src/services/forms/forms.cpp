@@ -1,17 +1,14 @@
 #include "services/forms/forms.h"
 
-#include "services/cluster/kinds.h"
 #include "services/forms/object.h"
 
 namespace veltrane::forms {
-
-bool Kind::IsNamespaced() const { return !cluster::CheckClusterResource(resource.plural); }
 
 Result<RawJson> Submit(const Context& context, const kube::Client& client, const Kind& kind,
                        std::string_view ns, std::string_view name, json::object members,
                        bool preview) {
   const auto labels = kind.trait == Trait::kNoLabel ? Object() : AppLabel(name);
-  auto object = Object({{"kind", cluster::FindResourceKind(kind.resource.plural)},
+  auto object = Object({{"kind", kind.kind},
                         {"apiVersion", kind.resource.ApiVersion()},
                         {"metadata", NewMetadata(name, labels)}});
   for (auto& member : members) object.emplace(member.key(), std::move(member.value()));

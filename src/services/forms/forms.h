@@ -23,15 +23,22 @@ enum class Trait {
   kNoLabel,    // its object lacks the label "app"
 };
 
+// Where Kubernetes keeps the objects of a kind.
+enum class Scope { kNamespaced, kCluster };
+
+// A row states everything that its object's "kind", "apiVersion" and route come from.
 struct Kind {
   kube::Resource resource;
+  // The object's "kind", such as "Deployment".
+  std::string_view kind;
+  Scope scope;
   // What answers and log lines call it.
   std::string_view word;
   // What the form makes, in a few words for people.
   std::string_view makes;
   Trait trait = Trait::kNone;
 
-  bool IsNamespaced() const;
+  bool IsNamespaced() const { return scope == Scope::kNamespaced; }
   bool HasPreview() const { return trait != Trait::kNoPreview; }
 };
 
@@ -40,52 +47,60 @@ struct Form : Kind {};
 
 // clang-format off
 inline constexpr std::tuple kForms{
-    Form<Deployment>{{kube::kDeployments, "deployment",
-        "a deployment that keeps one pod of an image running"}},
-    Form<StatefulSet>{{kube::kStatefulSets, "statefulset",
-        "a stateful set that keeps one pod of an image running"}},
-    Form<DaemonSet>{{kube::kDaemonSets, "daemonset",
-        "a daemon set that runs an image on every node"}},
-    Form<Pod>{{kube::kPods, "pod",
-        "a single pod that runs an image"}},
-    Form<Job>{{kube::kJobs, "job",
-        "a job that runs an image once"}},
-    Form<CronJob>{{kube::kCronJobs, "cronjob",
-        "a cron job that runs an image on a schedule"}},
-    Form<ReplicaSet>{{kube::kReplicaSets, "replicaset",
-        "a replica set of one pod", Trait::kNoPreview}},
-    Form<ReplicationController>{{kube::kReplicationControllers, "replicationcontroller",
-        "a replication controller of one pod", Trait::kNoPreview}},
-    Form<ResourceQuota>{{kube::kResourceQuotas, "resourcequota",
-        "a quota of hard limits for the namespace"}},
-    Form<LimitRange>{{kube::kLimitRanges, "limitrange",
-        "a range of CPU and memory limits for pods and containers"}},
-    Form<ConfigMap>{{kube::kConfigMaps, "configmap",
-        "a config map of texts"}},
-    Form<Secret>{{kube::kSecrets, "secret",
-        "a secret of base64 values"}},
-    Form<Service>{{kube::kServices, "service",
-        "a service for the workload of the same name"}},
-    Form<Ingress>{{kube::kIngresses, "ingress",
-        "an ingress that routes the paths of one host to services"}},
-    Form<HorizontalPodAutoscaler>{{kube::kHorizontalPodAutoscalers, "horizontalpodautoscaler",
-        "a CPU autoscaler for the deployment of the same name"}},
-    Form<PersistentVolumeClaim>{{kube::kPersistentVolumeClaims, "persistentvolumeclaims",
-        "a claim for an amount of storage"}},
-    Form<PersistentVolume>{{kube::kPersistentVolumes, "persistentvolumes",
-        "a volume at a path on the node"}},
-    Form<Role>{{kube::kRoles, "role",
-        "a role from a list of rules", Trait::kNoLabel}},
-    Form<ClusterRole>{{kube::kClusterRoles, "clusterrole",
-        "a cluster role from a list of rules", Trait::kNoLabel}},
-    Form<RoleBinding>{{kube::kRoleBindings, "rolebinding",
-        "a binding that grants a role in the namespace", Trait::kNoLabel}},
-    Form<ClusterRoleBinding>{{kube::kClusterRoleBindings, "clusterrolebinding",
+    Form<Deployment>{{kube::kDeployments, "Deployment", Scope::kNamespaced,
+        "deployment", "a deployment that keeps one pod of an image running"}},
+    Form<StatefulSet>{{kube::kStatefulSets, "StatefulSet", Scope::kNamespaced,
+        "statefulset", "a stateful set that keeps one pod of an image running"}},
+    Form<DaemonSet>{{kube::kDaemonSets, "DaemonSet", Scope::kNamespaced,
+        "daemonset", "a daemon set that runs an image on every node"}},
+    Form<Pod>{{kube::kPods, "Pod", Scope::kNamespaced,
+        "pod", "a single pod that runs an image"}},
+    Form<Job>{{kube::kJobs, "Job", Scope::kNamespaced,
+        "job", "a job that runs an image once"}},
+    Form<CronJob>{{kube::kCronJobs, "CronJob", Scope::kNamespaced,
+        "cronjob", "a cron job that runs an image on a schedule"}},
+    Form<ReplicaSet>{{kube::kReplicaSets, "ReplicaSet", Scope::kNamespaced,
+        "replicaset", "a replica set of one pod", Trait::kNoPreview}},
+    Form<ReplicationController>{{kube::kReplicationControllers, "ReplicationController",
+        Scope::kNamespaced,
+        "replicationcontroller", "a replication controller of one pod", Trait::kNoPreview}},
+    Form<ResourceQuota>{{kube::kResourceQuotas, "ResourceQuota", Scope::kNamespaced,
+        "resourcequota", "a quota of hard limits for the namespace"}},
+    Form<LimitRange>{{kube::kLimitRanges, "LimitRange", Scope::kNamespaced,
+        "limitrange", "a range of CPU and memory limits for pods and containers"}},
+    Form<ConfigMap>{{kube::kConfigMaps, "ConfigMap", Scope::kNamespaced,
+        "configmap", "a config map of texts"}},
+    Form<Secret>{{kube::kSecrets, "Secret", Scope::kNamespaced,
+        "secret", "a secret of base64 values"}},
+    Form<Service>{{kube::kServices, "Service", Scope::kNamespaced,
+        "service", "a service for the workload of the same name"}},
+    Form<Ingress>{{kube::kIngresses, "Ingress", Scope::kNamespaced,
+        "ingress", "an ingress that routes the paths of one host to services"}},
+    Form<HorizontalPodAutoscaler>{{kube::kHorizontalPodAutoscalers, "HorizontalPodAutoscaler",
+        Scope::kNamespaced,
+        "horizontalpodautoscaler", "a CPU autoscaler for the deployment of the same name"}},
+    Form<PersistentVolumeClaim>{{kube::kPersistentVolumeClaims, "PersistentVolumeClaim",
+        Scope::kNamespaced,
+        "persistentvolumeclaims", "a claim for an amount of storage"}},
+    Form<PersistentVolume>{{kube::kPersistentVolumes, "PersistentVolume", Scope::kCluster,
+        "persistentvolumes", "a volume at a path on the node"}},
+    Form<Role>{{kube::kRoles, "Role", Scope::kNamespaced,
+        "role", "a role from a list of rules", Trait::kNoLabel}},
+    Form<ClusterRole>{{kube::kClusterRoles, "ClusterRole", Scope::kCluster,
+        "clusterrole", "a cluster role from a list of rules", Trait::kNoLabel}},
+    Form<RoleBinding>{{kube::kRoleBindings, "RoleBinding", Scope::kNamespaced,
+        "rolebinding", "a binding that grants a role in the namespace", Trait::kNoLabel}},
+    Form<ClusterRoleBinding>{{kube::kClusterRoleBindings, "ClusterRoleBinding", Scope::kCluster,
+        "clusterrolebinding",
         "a binding that grants a role in the whole cluster", Trait::kNoLabel}},
-    Form<ServiceAccount>{{kube::kServiceAccounts, "serviceaccount",
-        "a service account", Trait::kNoLabel}},
+    Form<ServiceAccount>{{kube::kServiceAccounts, "ServiceAccount", Scope::kNamespaced,
+        "serviceaccount", "a service account", Trait::kNoLabel}},
 };
 // clang-format on
+
+// A row without its "kind" would create objects that the API server cannot place.
+static_assert(std::apply([](const auto&... form) { return (!form.kind.empty() && ...); }, kForms),
+              "every form states its kind");
 
 // The part of Create that is the same for every record. `members` is what Build gave.
 Result<RawJson> Submit(const Context& context, const kube::Client& client, const Kind& kind,
