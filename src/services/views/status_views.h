@@ -1,9 +1,14 @@
-// For each kind that has one, the view of what stands behind its objects.
+// For each kind that has one, the view of what stands behind its objects. The views join the
+// cluster's own relations with those of the features that live beside it: the runs of Tekton's
+// kinds, the releases of a Helm chart and the resources of an Argo CD application.
 #pragma once
 
 #include "services/cluster/related.h"
 
-namespace veltrane::cluster {
+namespace veltrane::views {
+
+using cluster::Related;
+using cluster::Subject;
 
 struct StatusView {
   Result<RawJson> Table(const Context& context, const Subject& subject) const;
@@ -23,4 +28,4 @@ struct StatusView {
 // Null for a plural without a view.
 const StatusView* FindStatusView(std::string_view plural);
 
-}  // namespace veltrane::cluster
+}  // namespace veltrane::views
