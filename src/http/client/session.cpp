@@ -60,7 +60,7 @@ void Session::ApplyEndpoint() {
   curl_easy_setopt(easy_, CURLOPT_ERRORBUFFER, error_text_.data());
 
   curl_easy_setopt(easy_, CURLOPT_PATH_AS_IS, 1L);
-  curl_easy_setopt(easy_, CURLOPT_USERAGENT, kUserAgent);
+  if (!UserAgent().empty()) curl_easy_setopt(easy_, CURLOPT_USERAGENT, UserAgent().c_str());
   curl_easy_setopt(easy_, CURLOPT_MAXREDIRS, kMostRedirects);
   ApplyConnectionSettings(easy_, endpoint_, connect_to_);
 }
