@@ -1,6 +1,6 @@
 // For each kind that has one, the view of what stands behind its objects. The views join the
-// cluster's own relations with those of the features that live beside it: the runs of Tekton's
-// kinds, the releases of a Helm chart and the resources of an Argo CD application.
+// cluster's own relations, an Argo CD application's resources among them, with those of other
+// features: the runs of Tekton's kinds and the releases of a Helm chart.
 #pragma once
 
 #include "services/cluster/related.h"
