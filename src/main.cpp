@@ -7,6 +7,7 @@
 
 #include "api/gateway.h"
 #include "api/routes.h"
+#include "http/client/client.h"
 #include "http/server.h"
 
 // Tunes jemalloc for a thread per connection. Each thread keeps freed blocks of up to 32 KB, the
@@ -36,7 +37,9 @@ void SetupLogging(const std::string& name) {
 }
 
 // A peer that has gone is an error value, not a signal, and every open stream takes descriptors.
+// Every request that the server sends names it.
 void SetupProcess() {
+  http::SetUserAgent(VELTRANE_NAME "/" VELTRANE_VERSION);
   std::signal(SIGPIPE, SIG_IGN);
   // Inherited as ignored, it would hide the exit status of every child.
   std::signal(SIGCHLD, SIG_DFL);

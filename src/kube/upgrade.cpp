@@ -5,6 +5,7 @@
 #include <array>
 
 #include "base/text.h"
+#include "http/client/client.h"
 #include "kube/client.h"
 #include "kube/refusal.h"
 
@@ -19,9 +20,11 @@ bool IsControl(unsigned char c) { return (c < 0x20 && c != '\t') || c == 0x7f; }
 
 Result<std::string> RequestHead(const http::Endpoint& endpoint,
                                 const http::ClientRequest& request) {
-  std::string head = fmt::format("{} {}{} HTTP/1.1\r\nHost: {}\r\nUser-Agent: {}\r\n",
-                                 request.method, endpoint.server.path, request.target,
-                                 endpoint.server.Authority(), http::kUserAgent);
+  std::string head = fmt::format("{} {}{} HTTP/1.1\r\nHost: {}\r\n", request.method,
+                                 endpoint.server.path, request.target, endpoint.server.Authority());
+  if (const std::string& agent = http::UserAgent(); !agent.empty()) {
+    head += fmt::format("User-Agent: {}\r\n", agent);
+  }
   for (const auto& [name, value] : request.headers) {
     // A line break in a value from outside would add headers of its own.
     if (std::ranges::any_of(name, IsControl) || std::ranges::any_of(value, IsControl)) {

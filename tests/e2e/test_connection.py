@@ -12,7 +12,7 @@ import pytest
 from cluster import Cluster, hang_up, respond
 from cluster.objects import obj, pod, workload
 from cluster.pki import Authority
-from harness import TOOLS, eventually, write_script
+from harness import AGENT, TOOLS, eventually, write_script
 
 USER, GROUPS = "X-Pomerium-Authenticated-User-Email", "X-Pomerium-Authenticated-User-Groups"
 EXEC_API = "client.authentication.k8s.io/"
@@ -74,6 +74,10 @@ def test_credentials_are_those_that_kubectl_sends(server, cluster):
 
     server.write_kubeconfig(cluster.kubeconfig(user={"auth-provider": {"name": "oidc", "config": {"id-token": "t"}}}))
     assert login(server, cluster).user == "file"
+
+
+def test_requests_name_the_program_and_its_version(server, cluster):
+    assert login(server, cluster).header("user-agent") == AGENT
 
 
 def test_certificates_are_verified(start, tmp_path):

@@ -12,7 +12,7 @@ import websockets
 import yaml
 
 from cluster.objects import pod
-from harness import eventually
+from harness import AGENT, eventually
 from harness.server import PATIENCE, TOOLS
 
 # How long the server lets a shell run on once its client has gone, and what is allowed beyond.
@@ -66,6 +66,7 @@ def test_a_shell_runs_on_a_terminal_until_it_exits(server, cluster):
     server.logged("exec pod", context="test", namespace="default", name="web", container="")
     sent = cluster.sent("POST", "/pods/web/exec")[0]
     assert sent.query_values == {"command": ["sh"], "stdin": ["true"], "stdout": ["true"], "stderr": ["true"], "tty": ["true"]}
+    assert sent.header("user-agent") == AGENT
     assert "error running exec command" not in server.log
 
 

@@ -1,6 +1,6 @@
 """What the end-to-end tests drive the real program with."""
 
-from .server import PRESET, PROGRAM, ROOT, TOOLS, Answer, Server, eventually, isolated, resident_mb, write_script
+from .server import AGENT, PRESET, PROGRAM, ROOT, TOOLS, Answer, Server, eventually, isolated, resident_mb, write_script
 
-__all__ = ["PRESET", "PROGRAM", "ROOT", "TOOLS", "Answer", "Server", "eventually", "isolated", "resident_mb",
+__all__ = ["AGENT", "PRESET", "PROGRAM", "ROOT", "TOOLS", "Answer", "Server", "eventually", "isolated", "resident_mb",
            "write_script"]

@@ -19,6 +19,8 @@ ROOT = Path(__file__).resolve().parents[2]
 PRESET = os.environ.get("VELTRANE_PRESET", "release")
 PROGRAM = ROOT / "build" / PRESET / "veltrane-backend"
 TOOLS = ROOT / "build/downloads/cluster-tools/bin"  # the real kubectl and helm
+# What the program's requests say they come from: the name and version of its CMake project.
+AGENT = "/".join(re.search(r"project\((\S+) VERSION (\S+)", (ROOT / "CMakeLists.txt").read_text()).groups())
 
 PATIENCE = 60  # seconds; only a failing test waits this long
 

@@ -45,7 +45,8 @@ constexpr ReleaseRead kReleaseReads[] = {
 
 // The release's scope: the path's namespace, the query's context and the caller.
 Result<helm::Scope> ScopeOf(Call& call, const QueryParams& query, std::string_view ns) {
-  return helm::ScopeFor(call.services(), query.context, ns, call.Caller());
+  const Services& services = call.services();
+  return helm::ScopeFor(services.settings, services.preferences, query.context, ns, call.Caller());
 }
 
 Reply ReadRelease(Call& call, const ReleaseRead& read) {

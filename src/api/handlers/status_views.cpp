@@ -1,4 +1,4 @@
-#include "services/cluster/status_views.h"
+#include "services/views/status_views.h"
 
 #include "api/object_entry.h"
 #include "api/routes.h"
@@ -8,6 +8,13 @@
 namespace veltrane::api {
 namespace {
 
+// Borrows everything it is given.
+cluster::Subject SubjectOf(Call& call, const kube::TableClient& tables, std::string_view ns,
+                           std::string_view name, const identity::Headers& caller) {
+  const Services& services = call.services();
+  return {tables, ns, name, services.settings, services.preferences, caller};
+}
+
 Reply GetResourceStatus(Call& call) {
   const auto query = TRY(call.Query<QueryParams>());
   const auto& kind = call.Param("kind");
@@ -15,14 +22,13 @@ Reply GetResourceStatus(Call& call) {
   const auto entry = ObjectEntry(call, query);
   const auto tables = TRY(call.ConnectTables(query.context));
 
-  const cluster::StatusView* view = cluster::FindStatusView(kind);
+  const views::StatusView* view = views::FindStatusView(kind);
   if (view == nullptr) {
     entry.Info("get resource status");
     return Json(RawJson{"[]"});
   }
   const auto caller = call.Caller();
-  const cluster::Subject subject{tables, cluster::NamespaceFor(kind, query.ns), name,
-                                 call.services(), caller};
+  const auto subject = SubjectOf(call, tables, cluster::NamespaceFor(kind, query.ns), name, caller);
   const std::string message = fmt::format("get {} status", view->word);
   auto table = TRY(view->Table(call.context(), subject), "cannot " + message);
   entry.Info(message);
@@ -37,10 +43,10 @@ Reply StreamResourceStatus(Call& call) {
   entry.Info("Streaming resource");
   const auto tables = TRY(call.ConnectTables(query.context));
 
-  const cluster::StatusView* view = cluster::FindStatusView(kind);
+  const views::StatusView* view = views::FindStatusView(kind);
   if (view == nullptr) return Empty();
   const auto caller = call.Caller();
-  const cluster::Subject subject{tables, query.ns, name, call.services(), caller};
+  const auto subject = SubjectOf(call, tables, query.ns, name, caller);
   if (auto watch = TRY(view->Watch(call.context(), subject), kCannotWatch)) {
     StreamWatch(call, *watch);
     entry.Info("Stopping streaming resource");

@@ -15,7 +15,17 @@ constexpr size_t kMostIdle = 64;
 // A peer's word on the length of its answer is trusted with no more memory than this.
 constexpr int64_t kMostReserved = 64 << 20;
 
+std::string& TheUserAgent() {
+  // Never destroyed: detached threads may still send while the process exits.
+  static auto* const kAgent = new std::string;
+  return *kAgent;
+}
+
 }  // namespace
+
+void SetUserAgent(std::string agent) { TheUserAgent() = std::move(agent); }
+
+const std::string& UserAgent() { return TheUserAgent(); }
 
 ResponseStream::ResponseStream(Client& client, Context context, std::unique_ptr<Session> session)
     : client_(&client), context_(std::move(context)), session_(std::move(session)) {}

@@ -16,8 +16,12 @@ namespace veltrane::http {
 class Client;
 class Session;
 
-// Ours. An API server indents its JSON for the agents that it takes for people.
-inline constexpr const char* kUserAgent = "veltrane-backend/1.0.0";
+// The program whose requests these are, as "name/version", in the User-Agent of every request:
+// an API server indents its JSON for the agents that it takes for people. Set once at start-up,
+// before the first request, by the program that this storey serves; until then requests name no
+// agent. Any thread may read it.
+void SetUserAgent(std::string agent);
+const std::string& UserAgent();
 
 // Everything that belongs to one request and to no other, credentials in headers included.
 struct ClientRequest {

@@ -16,6 +16,11 @@ void SetBlob(CURL* easy, CURLoption option, const std::string& bytes) {
 
 }  // namespace
 
+bool CurlReady() {
+  static const bool kReady = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
+  return kReady;
+}
+
 Url Nominal(const Endpoint& endpoint) {
   Url url = endpoint.server;
   const std::string& name = endpoint.tls.server_name;

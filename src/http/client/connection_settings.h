@@ -8,6 +8,11 @@
 
 namespace veltrane::http {
 
+// Whether libcurl's set-up of the process has succeeded. The first call, by whichever thread comes
+// first, makes it; no handle may be made before, or after a failure. It is never undone, for a
+// detached thread may still hold a handle while the process exits.
+bool CurlReady();
+
 // The server as libcurl is to see it in URLs. libcurl takes the name to ask for and to verify from
 // the URL, so a server name goes there, and ApplyConnectionSettings diverts the connection to the
 // real host.

@@ -43,10 +43,10 @@ RawConnection& RawConnection::operator=(RawConnection&&) noexcept = default;
 RawConnection::~RawConnection() = default;
 
 Result<RawConnection> RawConnection::Open(const Context& context, const Endpoint& endpoint) {
-  static const CURLcode kInitialised = curl_global_init(CURL_GLOBAL_DEFAULT);
+  if (!CurlReady()) return Fail("cannot set up an HTTP connection");
   auto handle = std::make_unique<Handle>(endpoint);
   CURL* easy = handle->easy;
-  if (kInitialised != CURLE_OK || easy == nullptr) return Fail("cannot set up an HTTP connection");
+  if (easy == nullptr) return Fail("cannot set up an HTTP connection");
 
   Url nominal = Nominal(handle->endpoint);
   nominal.path.clear();

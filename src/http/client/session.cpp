@@ -30,9 +30,9 @@ bool IsControl(unsigned char c) { return (c < 0x20 && c != '\t') || c == 0x7f; }
 }  // namespace
 
 Result<std::unique_ptr<Session>> Session::Create(const Endpoint& endpoint) {
-  static const CURLcode kInitialised = curl_global_init(CURL_GLOBAL_DEFAULT);
+  if (!CurlReady()) return Fail("cannot set up an HTTP connection");
   std::unique_ptr<Session> session(new Session(endpoint));
-  if (kInitialised != CURLE_OK || session->multi_ == nullptr || session->easy_ == nullptr) {
+  if (session->multi_ == nullptr || session->easy_ == nullptr) {
     return Fail("cannot set up an HTTP connection");
   }
   session->ApplyEndpoint();
@@ -60,7 +60,7 @@ void Session::ApplyEndpoint() {
   curl_easy_setopt(easy_, CURLOPT_ERRORBUFFER, error_text_.data());
 
   curl_easy_setopt(easy_, CURLOPT_PATH_AS_IS, 1L);
-  curl_easy_setopt(easy_, CURLOPT_USERAGENT, kUserAgent);
+  if (!UserAgent().empty()) curl_easy_setopt(easy_, CURLOPT_USERAGENT, UserAgent().c_str());
   curl_easy_setopt(easy_, CURLOPT_MAXREDIRS, kMostRedirects);
   ApplyConnectionSettings(easy_, endpoint_, connect_to_);
 }

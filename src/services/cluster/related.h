@@ -6,10 +6,7 @@
 
 #include "kube/table_client.h"
 #include "services/identity/headers.h"
-
-namespace veltrane {
-struct Services;
-}
+#include "services/settings/preferences.h"
 
 namespace veltrane::cluster {
 
@@ -19,8 +16,9 @@ struct Subject {
   std::string_view ns;
   std::string_view name;
 
-  // For a view that needs more than the cluster's API.
-  Services& services;
+  // For a view that needs more than the cluster's API: where the helm tool finds the cluster.
+  const settings::Settings& settings;
+  const settings::PreferencesStore& preferences;
   const identity::Headers& caller;
   const std::string& context_name() const { return tables.client().config().context; }
 };

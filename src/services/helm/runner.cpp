@@ -5,7 +5,6 @@
 #include "base/log.h"
 #include "base/process.h"
 #include "kube/config/in_cluster.h"
-#include "services/services.h"
 
 namespace veltrane::helm {
 namespace {
@@ -54,16 +53,17 @@ Result<std::string> Run(const Context& context, Arguments arguments, std::string
 
 }  // namespace
 
-Result<Scope> ScopeFor(const Services& services, std::string_view context, std::string_view ns,
-                       const identity::Headers& caller) {
+Result<Scope> ScopeFor(const settings::Settings& settings,
+                       const settings::PreferencesStore& preferences, std::string_view context,
+                       std::string_view ns, const identity::Headers& caller) {
   Scope scope{.context = std::string(context),
               .ns = std::string(ns),
               .caller = caller,
-              .in_cluster = services.settings.in_cluster};
+              .in_cluster = settings.in_cluster};
   if (scope.in_cluster) {
     scope.environment = TRY(InClusterEnvironment());
   } else {
-    const auto files = services.preferences.ReadPreferences().KubeconfigPaths();
+    const auto files = preferences.ReadPreferences().KubeconfigPaths();
     scope.environment["KUBECONFIG"] = fmt::format("{}", fmt::join(files, ":"));
   }
   return scope;

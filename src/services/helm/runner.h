@@ -16,10 +16,7 @@
 #include "base/record_json.h"
 #include "base/result.h"
 #include "services/identity/headers.h"
-
-namespace veltrane {
-struct Services;
-}
+#include "services/settings/preferences.h"
 
 namespace veltrane::helm {
 
@@ -40,10 +37,12 @@ struct Scope {
   env::Variables environment;
 };
 
-// The scope of a release command for the context and the caller. Fails when the connection it
-// would give the tool cannot be read.
-Result<Scope> ScopeFor(const Services& services, std::string_view context, std::string_view ns,
-                       const identity::Headers& caller);
+// The scope of a release command for the context and the caller: in in-cluster mode the pod's
+// connection, otherwise the kubeconfig files that `preferences` name at this moment. Fails when
+// the connection it would give the tool cannot be read.
+Result<Scope> ScopeFor(const settings::Settings& settings,
+                       const settings::PreferencesStore& preferences, std::string_view context,
+                       std::string_view ns, const identity::Headers& caller);
 
 // `arguments`, then "--namespace" and the namespace or "--all-namespaces", then "--kube-context"
 // and the context unless in in-cluster mode, then the caller as "--kube-as-user" and each of

@@ -1,9 +1,14 @@
-// For each kind that has one, the view of what stands behind its objects.
+// For each kind that has one, the view of what stands behind its objects. The views join the
+// cluster's own relations, an Argo CD application's resources among them, with those of other
+// features: the runs of Tekton's kinds and the releases of a Helm chart.
 #pragma once
 
 #include "services/cluster/related.h"
 
-namespace veltrane::cluster {
+namespace veltrane::views {
+
+using cluster::Related;
+using cluster::Subject;
 
 struct StatusView {
   Result<RawJson> Table(const Context& context, const Subject& subject) const;
@@ -23,4 +28,4 @@ struct StatusView {
 // Null for a plural without a view.
 const StatusView* FindStatusView(std::string_view plural);
 
-}  // namespace veltrane::cluster
+}  // namespace veltrane::views

@@ -1,4 +1,4 @@
-#include "services/cluster/status_views.h"
+#include "services/views/status_views.h"
 
 #include <algorithm>
 
@@ -7,19 +7,19 @@
 #include "services/helm/charts.h"
 #include "services/tekton/belongings.h"
 
-namespace veltrane::cluster {
+namespace veltrane::views {
 namespace {
 
 // The releases made from a chart, in every namespace, as the caller may see them.
 Result<RawJson> ReleasesOfChart(const Context& context, const Subject& subject) {
-  const auto scope =
-      TRY(helm::ScopeFor(subject.services, subject.context_name(), "", subject.caller));
+  const auto scope = TRY(helm::ScopeFor(subject.settings, subject.preferences,
+                                        subject.context_name(), "", subject.caller));
   return ToRawJson(TRY(helm::GetChartStatus(context, scope, subject.name)));
 }
 
 template <const kube::Resource& kOwners>
 Result<Related> PodsOf(const Context& context, const Subject& subject) {
-  return PodsOfOwner(context, subject, kOwners);
+  return cluster::PodsOfOwner(context, subject, kOwners);
 }
 
 constexpr StatusView kStatusViews[] = {
@@ -29,14 +29,14 @@ constexpr StatusView kStatusViews[] = {
     {"jobs", "job", PodsOf<kube::kJobs>},
     {"cronjobs", "cronjob", PodsOf<kube::kCronJobs>},
     {"services", "service", PodsOf<kube::kServices>},
-    {"nodes", "node", PodsOnNode},
-    {"ingresses", "ingress", ServicesOfIngress},
-    {"persistentvolumeclaims", "persistentvolumeclaim", VolumeOfClaim},
-    {"persistentvolumes", "persistentvolume", ClaimOfVolume},
-    {"rolebindings", "rolebinding", RoleOfBinding},
-    {"clusterrolebindings", "clusterrolebinding", RoleOfClusterBinding},
-    {"serviceaccounts", "serviceaccount", SecretsOfAccount},
-    {.plural = "applications", .word = "application", .own_table = GetApplicationStatus},
+    {"nodes", "node", cluster::PodsOnNode},
+    {"ingresses", "ingress", cluster::ServicesOfIngress},
+    {"persistentvolumeclaims", "persistentvolumeclaim", cluster::VolumeOfClaim},
+    {"persistentvolumes", "persistentvolume", cluster::ClaimOfVolume},
+    {"rolebindings", "rolebinding", cluster::RoleOfBinding},
+    {"clusterrolebindings", "clusterrolebinding", cluster::RoleOfClusterBinding},
+    {"serviceaccounts", "serviceaccount", cluster::SecretsOfAccount},
+    {.plural = "applications", .word = "application", .own_table = cluster::GetApplicationStatus},
     {"tasks", "tasks", tekton::RunsOfTask},
     {"clustertasks", "clustertask", tekton::RunsOfClusterTask},
     {"pipelines", "pipeline", tekton::RunsOfPipeline},
@@ -49,13 +49,13 @@ constexpr StatusView kStatusViews[] = {
 
 Result<RawJson> StatusView::Table(const Context& context, const Subject& subject) const {
   if (related == nullptr) return own_table(context, subject);
-  return GetRelatedTable(context, subject.tables, TRY(related(context, subject)));
+  return cluster::GetRelatedTable(context, subject.tables, TRY(related(context, subject)));
 }
 
 Result<std::optional<kube::Watch>> StatusView::Watch(const Context& context,
                                                      const Subject& subject) const {
   if (related == nullptr) return std::nullopt;
-  return WatchRelated(context, subject.tables, TRY(related(context, subject)));
+  return cluster::WatchRelated(context, subject.tables, TRY(related(context, subject)));
 }
 
 const StatusView* FindStatusView(std::string_view plural) {
@@ -63,4 +63,4 @@ const StatusView* FindStatusView(std::string_view plural) {
   return found == std::end(kStatusViews) ? nullptr : found;
 }
 
-}  // namespace veltrane::cluster
+}  // namespace veltrane::views
