@@ -18,6 +18,9 @@ struct Resource {
   }
 };
 
+// Whether the objects of a kind live in a namespace or in the cluster as a whole.
+enum class Scope { kNamespaced, kCluster };
+
 inline constexpr std::string_view kRbacGroup = "rbac.authorization.k8s.io";
 
 inline constexpr Resource kConfigMaps{"", "v1", "configmaps"};

@@ -3,7 +3,7 @@
 namespace veltrane::cluster {
 namespace {
 
-enum class Scope { kNamespaced, kCluster };
+using kube::Scope;
 
 struct StandardResource {
   kube::Resource resource;

@@ -23,22 +23,19 @@ enum class Trait {
   kNoLabel,    // its object lacks the label "app"
 };
 
-// Where Kubernetes keeps the objects of a kind.
-enum class Scope { kNamespaced, kCluster };
-
 // A row states everything that its object's "kind", "apiVersion" and route come from.
 struct Kind {
   kube::Resource resource;
   // The object's "kind", such as "Deployment".
   std::string_view kind;
-  Scope scope;
+  kube::Scope scope;
   // What answers and log lines call it.
   std::string_view word;
   // What the form makes, in a few words for people.
   std::string_view makes;
   Trait trait = Trait::kNone;
 
-  bool IsNamespaced() const { return scope == Scope::kNamespaced; }
+  bool IsNamespaced() const { return scope == kube::Scope::kNamespaced; }
   bool HasPreview() const { return trait != Trait::kNoPreview; }
 };
 
@@ -47,53 +44,53 @@ struct Form : Kind {};
 
 // clang-format off
 inline constexpr std::tuple kForms{
-    Form<Deployment>{{kube::kDeployments, "Deployment", Scope::kNamespaced,
+    Form<Deployment>{{kube::kDeployments, "Deployment", kube::Scope::kNamespaced,
         "deployment", "a deployment that keeps one pod of an image running"}},
-    Form<StatefulSet>{{kube::kStatefulSets, "StatefulSet", Scope::kNamespaced,
+    Form<StatefulSet>{{kube::kStatefulSets, "StatefulSet", kube::Scope::kNamespaced,
         "statefulset", "a stateful set that keeps one pod of an image running"}},
-    Form<DaemonSet>{{kube::kDaemonSets, "DaemonSet", Scope::kNamespaced,
+    Form<DaemonSet>{{kube::kDaemonSets, "DaemonSet", kube::Scope::kNamespaced,
         "daemonset", "a daemon set that runs an image on every node"}},
-    Form<Pod>{{kube::kPods, "Pod", Scope::kNamespaced,
+    Form<Pod>{{kube::kPods, "Pod", kube::Scope::kNamespaced,
         "pod", "a single pod that runs an image"}},
-    Form<Job>{{kube::kJobs, "Job", Scope::kNamespaced,
+    Form<Job>{{kube::kJobs, "Job", kube::Scope::kNamespaced,
         "job", "a job that runs an image once"}},
-    Form<CronJob>{{kube::kCronJobs, "CronJob", Scope::kNamespaced,
+    Form<CronJob>{{kube::kCronJobs, "CronJob", kube::Scope::kNamespaced,
         "cronjob", "a cron job that runs an image on a schedule"}},
-    Form<ReplicaSet>{{kube::kReplicaSets, "ReplicaSet", Scope::kNamespaced,
+    Form<ReplicaSet>{{kube::kReplicaSets, "ReplicaSet", kube::Scope::kNamespaced,
         "replicaset", "a replica set of one pod", Trait::kNoPreview}},
     Form<ReplicationController>{{kube::kReplicationControllers, "ReplicationController",
-        Scope::kNamespaced,
+        kube::Scope::kNamespaced,
         "replicationcontroller", "a replication controller of one pod", Trait::kNoPreview}},
-    Form<ResourceQuota>{{kube::kResourceQuotas, "ResourceQuota", Scope::kNamespaced,
+    Form<ResourceQuota>{{kube::kResourceQuotas, "ResourceQuota", kube::Scope::kNamespaced,
         "resourcequota", "a quota of hard limits for the namespace"}},
-    Form<LimitRange>{{kube::kLimitRanges, "LimitRange", Scope::kNamespaced,
+    Form<LimitRange>{{kube::kLimitRanges, "LimitRange", kube::Scope::kNamespaced,
         "limitrange", "a range of CPU and memory limits for pods and containers"}},
-    Form<ConfigMap>{{kube::kConfigMaps, "ConfigMap", Scope::kNamespaced,
+    Form<ConfigMap>{{kube::kConfigMaps, "ConfigMap", kube::Scope::kNamespaced,
         "configmap", "a config map of texts"}},
-    Form<Secret>{{kube::kSecrets, "Secret", Scope::kNamespaced,
+    Form<Secret>{{kube::kSecrets, "Secret", kube::Scope::kNamespaced,
         "secret", "a secret of base64 values"}},
-    Form<Service>{{kube::kServices, "Service", Scope::kNamespaced,
+    Form<Service>{{kube::kServices, "Service", kube::Scope::kNamespaced,
         "service", "a service for the workload of the same name"}},
-    Form<Ingress>{{kube::kIngresses, "Ingress", Scope::kNamespaced,
+    Form<Ingress>{{kube::kIngresses, "Ingress", kube::Scope::kNamespaced,
         "ingress", "an ingress that routes the paths of one host to services"}},
     Form<HorizontalPodAutoscaler>{{kube::kHorizontalPodAutoscalers, "HorizontalPodAutoscaler",
-        Scope::kNamespaced,
+        kube::Scope::kNamespaced,
         "horizontalpodautoscaler", "a CPU autoscaler for the deployment of the same name"}},
     Form<PersistentVolumeClaim>{{kube::kPersistentVolumeClaims, "PersistentVolumeClaim",
-        Scope::kNamespaced,
+        kube::Scope::kNamespaced,
         "persistentvolumeclaims", "a claim for an amount of storage"}},
-    Form<PersistentVolume>{{kube::kPersistentVolumes, "PersistentVolume", Scope::kCluster,
+    Form<PersistentVolume>{{kube::kPersistentVolumes, "PersistentVolume", kube::Scope::kCluster,
         "persistentvolumes", "a volume at a path on the node"}},
-    Form<Role>{{kube::kRoles, "Role", Scope::kNamespaced,
+    Form<Role>{{kube::kRoles, "Role", kube::Scope::kNamespaced,
         "role", "a role from a list of rules", Trait::kNoLabel}},
-    Form<ClusterRole>{{kube::kClusterRoles, "ClusterRole", Scope::kCluster,
+    Form<ClusterRole>{{kube::kClusterRoles, "ClusterRole", kube::Scope::kCluster,
         "clusterrole", "a cluster role from a list of rules", Trait::kNoLabel}},
-    Form<RoleBinding>{{kube::kRoleBindings, "RoleBinding", Scope::kNamespaced,
+    Form<RoleBinding>{{kube::kRoleBindings, "RoleBinding", kube::Scope::kNamespaced,
         "rolebinding", "a binding that grants a role in the namespace", Trait::kNoLabel}},
-    Form<ClusterRoleBinding>{{kube::kClusterRoleBindings, "ClusterRoleBinding", Scope::kCluster,
-        "clusterrolebinding",
+    Form<ClusterRoleBinding>{{kube::kClusterRoleBindings, "ClusterRoleBinding",
+        kube::Scope::kCluster, "clusterrolebinding",
         "a binding that grants a role in the whole cluster", Trait::kNoLabel}},
-    Form<ServiceAccount>{{kube::kServiceAccounts, "ServiceAccount", Scope::kNamespaced,
+    Form<ServiceAccount>{{kube::kServiceAccounts, "ServiceAccount", kube::Scope::kNamespaced,
         "serviceaccount", "a service account", Trait::kNoLabel}},
 };
 // clang-format on
