@@ -1,11 +1,12 @@
 #include "base/log.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
 #include <atomic>
-
-#include <spdlog/logger.h>
-#include <spdlog/sinks/stdout_sinks.h>
+#include <cerrno>
+#include <mutex>
 
 #include "base/text.h"
 #include "base/timestamp.h"
@@ -18,14 +19,19 @@ constexpr std::array<std::string_view, 7> kLevelNames = {"panic", "fatal", "erro
 
 std::atomic<Level> process_level = Level::kInfo;
 
-void WriteLine(std::string_view line) {
+// One `write` as a rule. The lock keeps lines whole where the kernel would not: a pipe takes at
+// most 4 KB at once.
+void WriteLine(std::string&& line) {
   // Never destroyed: detached threads may still log while the process exits.
-  static spdlog::logger* const kOutput = [] {
-    auto* logger = new spdlog::logger("", std::make_shared<spdlog::sinks::stderr_sink_mt>());
-    logger->set_pattern("%v");
-    return logger;
-  }();
-  kOutput->log(spdlog::level::info, line);
+  static std::mutex* const kOutput = new std::mutex;
+  line += '\n';
+  const std::lock_guard lock(*kOutput);
+  for (std::string_view rest = line; !rest.empty();) {
+    const ssize_t written = write(STDERR_FILENO, rest.data(), rest.size());
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return;
+    rest.remove_prefix(written);
+  }
 }
 
 void AppendField(std::string& line, std::string_view key, std::string_view value) {
@@ -58,11 +64,13 @@ Entry Entry::With(Fields more) const {
 
 void Entry::Write(Level level, std::string_view message) const {
   if (level > threshold_.value_or(process_level)) return;
-  std::string line = fmt::format(R"(time="{}" level={})", FormatTimestamp(Now()),
-                                 kLevelNames[static_cast<size_t>(level)]);
+  std::string line;
+  line.reserve(256);
+  line.append(R"(time=")").append(FormatTimestamp(Now())).append("\" level=");
+  line.append(kLevelNames[static_cast<size_t>(level)]);
   if (!message.empty()) AppendField(line, "msg", message);
   for (const auto& [key, value] : fields_) AppendField(line, key, value);
-  WriteLine(line);
+  WriteLine(std::move(line));
 }
 
 Entry WithSource(std::source_location call) {
@@ -70,6 +78,6 @@ Entry WithSource(std::source_location call) {
   return Fixed({{"source", fmt::format("{}:{}", path.substr(path.rfind('/') + 1), call.line())}});
 }
 
-void WriteReport(std::string_view report) { WriteLine(report); }
+void WriteReport(std::string_view report) { WriteLine(std::string(report)); }
 
 }  // namespace veltrane::log
