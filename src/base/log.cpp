@@ -1,5 +1,6 @@
 #include "base/log.h"
 
+#include <limits.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -7,6 +8,7 @@
 #include <atomic>
 #include <cerrno>
 #include <mutex>
+#include <shared_mutex>
 
 #include "base/text.h"
 #include "base/timestamp.h"
@@ -19,18 +21,26 @@ constexpr std::array<std::string_view, 7> kLevelNames = {"panic", "fatal", "erro
 
 std::atomic<Level> process_level = Level::kInfo;
 
-// One `write` as a rule. The lock keeps lines whole where the kernel would not: a pipe takes at
-// most 4 KB at once.
+// One `write` as a rule. The kernel writes a line of up to PIPE_BUF bytes whole wherever it goes,
+// so such lines share the lock; a longer one, which a pipe could cut, holds it alone.
 void WriteLine(std::string&& line) {
   // Never destroyed: detached threads may still log while the process exits.
-  static std::mutex* const kOutput = new std::mutex;
+  static std::shared_mutex* const kOutput = new std::shared_mutex;
   line += '\n';
-  const std::lock_guard lock(*kOutput);
-  for (std::string_view rest = line; !rest.empty();) {
-    const ssize_t written = write(STDERR_FILENO, rest.data(), rest.size());
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return;
-    rest.remove_prefix(written);
+  const auto write_all = [&] {
+    for (std::string_view rest = line; !rest.empty();) {
+      const ssize_t written = write(STDERR_FILENO, rest.data(), rest.size());
+      if (written < 0 && errno == EINTR) continue;
+      if (written <= 0) return;
+      rest.remove_prefix(written);
+    }
+  };
+  if (line.size() <= PIPE_BUF) {
+    const std::shared_lock lock(*kOutput);
+    write_all();
+  } else {
+    const std::lock_guard lock(*kOutput);
+    write_all();
   }
 }
 
