@@ -49,6 +49,17 @@ def measure(urls, connections, figure):
     return [statistics.median(column) for column in zip(*rounds)]
 
 
+def cpu_per_request(programs, connections):
+    """The median CPU µs per request of each (process, URL). They take turns, as in `measure`."""
+    def one(process, url):
+        before = cpu_ms(process)
+        load = wrk(url, connections, SECONDS)
+        return (cpu_ms(process) - before) * 1000 / load.requests
+
+    rounds = [[one(process, url) for process, url in programs] for _ in range(ROUNDS)]
+    return [statistics.median(column) for column in zip(*rounds)]
+
+
 def with_watches(process, url):
     """Resident memory with 1,000 open watches, and the CPU time of five quiet seconds."""
     parts = urlsplit(url)
@@ -91,6 +102,8 @@ def compare(folder, cluster, upstream):
         *rates, crowded_rate = measure([*small, ours(crowded, 20)], 32, "per_second")
         row("20-row Table, 32 connections, requests/s", *rates, operator.ge, 1.5)
         row("the same with 50 contexts; yardstick: ours with one", crowded_rate, rates[0], 0, operator.ge, 0.7)
+        row("CPU µs per request, 20-row Table, 16 connections",
+            *cpu_per_request([(server.process, small[0]), (proxy, small[1])], 16), 0, operator.le, 0.67)
         row("20-row Table, 1 connection, median ms", *measure(small, 1, "median_ms"), operator.le, 1)
         row("5,000-row Table, 1 connection, median ms", *measure(large, 1, "median_ms"), operator.le, 1.5)
         usage = [f"{server.url}/api/usage-metrics/deployments?context=test&namespace=usage-{n}" for n in (500, 50)]

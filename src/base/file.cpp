@@ -30,22 +30,39 @@ bool WriteAndRename(const std::string& temporary, const std::string& path,
   return fsync(file.get()) == 0 && rename(temporary.c_str(), path.c_str()) == 0;
 }
 
+FileStamp::Time Time(const timespec& time) {
+  return FileStamp::Time(std::chrono::duration_cast<FileStamp::Time::duration>(
+      std::chrono::seconds(time.tv_sec) + std::chrono::nanoseconds(time.tv_nsec)));
+}
+
+FileStamp Stamp(const struct stat& info, FileStamp::Time read) {
+  return {.device = info.st_dev,
+          .inode = info.st_ino,
+          .size = info.st_size,
+          .modified = Time(info.st_mtim),
+          .changed = Time(info.st_ctim),
+          .read = read};
+}
+
 }  // namespace
 
-Result<std::string> ReadFile(const std::string& path) {
+Result<StampedFile> ReadStampedFile(const std::string& path) {
+  const auto now = std::chrono::system_clock::now();
   const Descriptor file(open(path.c_str(), O_RDONLY | O_CLOEXEC));
   struct stat info{};
   if (!file || fstat(file.get(), &info) != 0) {
     const int cause = errno;
     return FailSystem("open " + path, cause);
   }
+  StampedFile read{.stamp = Stamp(info, now)};
 
   // The size is only a hint: pipes and the files of /proc have none.
-  std::string content(info.st_size + 1, '\0');
+  std::string& content = read.content;
+  content.resize(info.st_size + 1);
   for (size_t size = 0;;) {
     if (size == content.size()) content.resize(2 * size + 4096);
     const ssize_t count =
-        TEMP_FAILURE_RETRY(read(file.get(), &content[size], content.size() - size));
+        TEMP_FAILURE_RETRY(::read(file.get(), &content[size], content.size() - size));
     if (count < 0) {
       const int cause = errno;
       return FailSystem("read " + path, cause);
@@ -53,9 +70,18 @@ Result<std::string> ReadFile(const std::string& path) {
     size += count;
     if (count == 0 || (S_ISREG(info.st_mode) && std::cmp_equal(size, info.st_size))) {
       content.resize(size);
-      return content;
+      return read;
     }
   }
+}
+
+Result<std::string> ReadFile(const std::string& path) { return TRY(ReadStampedFile(path)).content; }
+
+bool IsUnchanged(const std::string& path, const FileStamp& stamp) {
+  constexpr auto kCoarsestTick = std::chrono::seconds(2);
+  struct stat info{};
+  return stamp.read - stamp.changed >= kCoarsestTick && stat(path.c_str(), &info) == 0 &&
+         S_ISREG(info.st_mode) && Stamp(info, stamp.read) == stamp;
 }
 
 bool IsAbsent(const std::string& path) {

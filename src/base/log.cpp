@@ -1,11 +1,14 @@
 #include "base/log.h"
 
+#include <limits.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
 #include <atomic>
-
-#include <spdlog/logger.h>
-#include <spdlog/sinks/stdout_sinks.h>
+#include <cerrno>
+#include <mutex>
+#include <shared_mutex>
 
 #include "base/text.h"
 #include "base/timestamp.h"
@@ -18,14 +21,27 @@ constexpr std::array<std::string_view, 7> kLevelNames = {"panic", "fatal", "erro
 
 std::atomic<Level> process_level = Level::kInfo;
 
-void WriteLine(std::string_view line) {
+// One `write` as a rule. The kernel writes a line of up to PIPE_BUF bytes whole wherever it goes,
+// so such lines share the lock; a longer one, which a pipe could cut, holds it alone.
+void WriteLine(std::string&& line) {
   // Never destroyed: detached threads may still log while the process exits.
-  static spdlog::logger* const kOutput = [] {
-    auto* logger = new spdlog::logger("", std::make_shared<spdlog::sinks::stderr_sink_mt>());
-    logger->set_pattern("%v");
-    return logger;
-  }();
-  kOutput->log(spdlog::level::info, line);
+  static std::shared_mutex* const kOutput = new std::shared_mutex;
+  line += '\n';
+  const auto write_all = [&] {
+    for (std::string_view rest = line; !rest.empty();) {
+      const ssize_t written = write(STDERR_FILENO, rest.data(), rest.size());
+      if (written < 0 && errno == EINTR) continue;
+      if (written <= 0) return;
+      rest.remove_prefix(written);
+    }
+  };
+  if (line.size() <= PIPE_BUF) {
+    const std::shared_lock lock(*kOutput);
+    write_all();
+  } else {
+    const std::lock_guard lock(*kOutput);
+    write_all();
+  }
 }
 
 void AppendField(std::string& line, std::string_view key, std::string_view value) {
@@ -58,11 +74,13 @@ Entry Entry::With(Fields more) const {
 
 void Entry::Write(Level level, std::string_view message) const {
   if (level > threshold_.value_or(process_level)) return;
-  std::string line = fmt::format(R"(time="{}" level={})", FormatTimestamp(Now()),
-                                 kLevelNames[static_cast<size_t>(level)]);
+  std::string line;
+  line.reserve(256);
+  line.append(R"(time=")").append(FormatTimestamp(Now())).append("\" level=");
+  line.append(kLevelNames[static_cast<size_t>(level)]);
   if (!message.empty()) AppendField(line, "msg", message);
   for (const auto& [key, value] : fields_) AppendField(line, key, value);
-  WriteLine(line);
+  WriteLine(std::move(line));
 }
 
 Entry WithSource(std::source_location call) {
@@ -70,6 +88,6 @@ Entry WithSource(std::source_location call) {
   return Fixed({{"source", fmt::format("{}:{}", path.substr(path.rfind('/') + 1), call.line())}});
 }
 
-void WriteReport(std::string_view report) { WriteLine(report); }
+void WriteReport(std::string_view report) { WriteLine(std::string(report)); }
 
 }  // namespace veltrane::log

@@ -4,7 +4,9 @@ import asyncio
 import base64
 import http.client
 import json
+import os
 import subprocess
+import time
 from concurrent.futures import ThreadPoolExecutor
 
 import pytest
@@ -123,6 +125,22 @@ def test_files_are_merged_and_read_at_every_request(server, cluster):
     assert login(server, cluster, context="1.10").user == "admin"
     (server.home / ".kube/config").unlink()
     assert login(server, cluster, context="1.10").user == "second"
+
+
+def test_a_kubeconfig_rewritten_in_place_with_the_same_size_is_seen_at_once(server, cluster):
+    """The file is looked at, not read, once it has been still for a while: the change must show."""
+    file = server.home / ".kube/config"
+    server.get("/api/kind/namespaces", context="test").ok()
+    time.sleep(2.5)  # so that the next reading counts as one of a settled file
+    server.get("/api/kind/namespaces", context="test").ok()
+    before, text = file.stat(), file.read_text()
+    for old, new in [("test", "tesu"), ("tesu", "test")]:
+        text = text.replace(f"user: test\n  name: {old}\n", f"user: test\n  name: {new}\n")
+        with file.open("r+") as rewritten:
+            rewritten.write(text)
+        os.utime(file, ns=(before.st_atime_ns, before.st_mtime_ns))
+        server.get("/api/kind/namespaces", context=new).ok()
+        server.get("/api/kind/namespaces", context=old).error(500, "cannot list resources")
 
 
 def test_unusable_kubeconfigs(server, cluster):

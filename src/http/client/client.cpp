@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "base/raw_json.h"
 #include "base/text.h"
 #include "http/client/proxy.h"
 #include "http/client/session.h"
@@ -11,9 +10,6 @@ namespace veltrane::http {
 namespace {
 
 constexpr size_t kMostIdle = 64;
-
-// A peer's word on the length of its answer is trusted with no more memory than this.
-constexpr int64_t kMostReserved = 64 << 20;
 
 std::string& TheUserAgent() {
   // Never destroyed: detached threads may still send while the process exits.
@@ -68,8 +64,6 @@ Status ResponseStream::ReplacePrefix(std::string_view from, std::string_view to)
 Result<Response> ResponseStream::ReadAll(const std::function<void(std::string_view)>& arrived) {
   Response& response = session_->response();
   response.body.erase(0, std::exchange(consumed_, 0));
-  const int64_t length = ParseInt(response.headers.Get("Content-Length")).value_or(0);
-  response.body.reserve(std::clamp<int64_t>(length, 0, kMostReserved) + kScanPadding);
   while (TRY(session_->Advance(context_))) {
     if (arrived) arrived(response.body);
   }

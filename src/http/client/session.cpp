@@ -5,6 +5,7 @@
 
 #include <openssl/ssl.h>
 
+#include "base/raw_json.h"
 #include "base/text.h"
 #include "base/thread_cache.h"
 #include "http/client/connection_settings.h"
@@ -16,6 +17,8 @@ constexpr long kMostRedirects = 10;
 // A whole TLS record; much less where a thousand requests may be open, and quiet, at once.
 constexpr long kReceiveBufferBytes = 16 * 1024;
 constexpr long kLongLivedReceiveBufferBytes = 1500;
+// A peer's word on the length of its answer is trusted with no more memory than this.
+constexpr int64_t kMostReserved = 64 << 20;
 
 // Small, since every open watch holds one, but never smaller than the request's head: over TLS
 // libcurl 7.88 stops sending a head that fills its buffer twice, and waits for ever.
@@ -179,6 +182,11 @@ size_t Session::OnHeaderLine(char* data, size_t, size_t size, void* self) {
     response.headers.Add(line.substr(0, colon), Trim(line.substr(colon + 1)));
   } else if (line.empty()) {
     session.has_head_ = response.status >= 200;
+    // Room for the whole body at once, with the padding that a scan of it needs.
+    const int64_t length = ParseInt(response.headers.Get("Content-Length")).value_or(0);
+    if (session.has_head_ && !session.request_.long_lived && length > 0) {
+      response.body.reserve(std::min(length, kMostReserved) + kScanPadding);
+    }
   }
   return size;
 }

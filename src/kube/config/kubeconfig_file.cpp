@@ -10,8 +10,6 @@
 namespace veltrane::kube {
 namespace {
 
-constexpr size_t kMostParsesKept = 256;
-
 // JSON is nearly YAML, but not in its escapes.
 Result<json::value> ParseDocument(std::string_view text, Scalars scalars) {
   auto document = ParseJson(text);
@@ -79,21 +77,15 @@ std::string KubeconfigFile::Resolve(std::string_view path) const {
 }
 
 Result<std::shared_ptr<const KubeconfigFile>> KubeconfigReader::Read(const std::string& path) {
-  auto read = ReadFile(path);
+  auto [last, unchanged] = parsed_.Find(path);
+  if (unchanged) return last;
+  auto read = ReadStampedFile(path);
   if (!read && IsAbsent(path)) return nullptr;
-  auto text = TRY(std::move(read));
-  if (auto last = LastParse(path); last && last->text() == text) return last;
-
-  auto file = TRY(KubeconfigFile::Parse(path, std::move(text)));
-  const std::lock_guard lock(mutex_);
-  if (parsed_.size() >= kMostParsesKept) parsed_.clear();
-  return parsed_[path] = std::move(file);
-}
-
-std::shared_ptr<const KubeconfigFile> KubeconfigReader::LastParse(const std::string& path) {
-  const std::lock_guard lock(mutex_);
-  const auto found = parsed_.find(path);
-  return found == parsed_.end() ? nullptr : found->second;
+  auto [text, stamp] = TRY(std::move(read));
+  auto file =
+      last && last->text() == text ? last : TRY(KubeconfigFile::Parse(path, std::move(text)));
+  parsed_.Keep(path, stamp, file);
+  return file;
 }
 
 }  // namespace veltrane::kube

@@ -3,9 +3,9 @@
 
 #include <map>
 #include <memory>
-#include <mutex>
 #include <string>
 
+#include "base/file.h"
 #include "base/json.h"
 
 namespace veltrane::kube {
@@ -47,18 +47,16 @@ class KubeconfigFile {
   std::map<std::string_view, Result<std::string>> decoded_;
 };
 
-// Reads a file's bytes at every call, and reuses the last parse while they are the same.
-// Thread-safe.
+// Looks at a file at every call, reads its bytes again unless it is certainly unchanged
+// (`IsUnchanged`), and reuses the last parse while they are the same. Thread-safe.
 class KubeconfigReader {
  public:
   // Null when there is no such file.
   Result<std::shared_ptr<const KubeconfigFile>> Read(const std::string& path);
 
  private:
-  std::shared_ptr<const KubeconfigFile> LastParse(const std::string& path);
-
-  std::mutex mutex_;
-  std::map<std::string, std::shared_ptr<const KubeconfigFile>> parsed_;
+  static constexpr size_t kMostFilesKept = 256;
+  FileMemo<KubeconfigFile> parsed_{kMostFilesKept};
 };
 
 }  // namespace veltrane::kube

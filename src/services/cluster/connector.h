@@ -9,8 +9,9 @@
 namespace veltrane::cluster {
 
 // Makes the connection of a context and a caller: from the preferences' kubeconfig files or, in
-// in-cluster mode, from the pod's service account. The files are read at every call, so a change
-// holds at the next one. Nothing is sent to the cluster. Thread-safe; must outlive its clients.
+// in-cluster mode, from the pod's service account. The files are looked at in every call, and read
+// again unless they are certainly unchanged, so a change holds at the next one. Nothing is sent to
+// the cluster. Thread-safe; must outlive its clients.
 class Connector {
  public:
   Connector(const settings::Settings& settings, const settings::PreferencesStore& preferences)

@@ -5,10 +5,12 @@
 
 namespace veltrane::settings {
 
-Result<std::string> LocalFile::Read() const {
-  auto content = ReadFile(path_);
-  if (!content) CreateFolders(FolderOf(path_));
-  return content;
+Result<std::string> LocalFile::Read() const { return TRY(ReadStamped()).content; }
+
+Result<StampedFile> LocalFile::ReadStamped() const {
+  auto read = ReadStampedFile(path_);
+  if (!read) CreateFolders(FolderOf(path_));
+  return read;
 }
 
 Status LocalFile::Write(std::string_view content) const {

@@ -1,6 +1,7 @@
 // A file in the settings folder.
 #pragma once
 
+#include "base/file.h"
 #include "services/settings/settings.h"
 
 namespace veltrane::settings {
@@ -12,6 +13,7 @@ class LocalFile {
   LocalFile(const Settings& settings, std::string_view name) : path_(settings.PathOf(name)) {}
 
   Result<std::string> Read() const;
+  Result<StampedFile> ReadStamped() const;
   Status Write(std::string_view content) const;
   bool IsAbsent() const;
 

@@ -15,14 +15,21 @@ std::vector<std::string> Preferences::KubeconfigPaths() const {
 }
 
 Preferences PreferencesStore::ReadPreferences() const {
-  Preferences preferences{
-      .kubeconfig = "~/.kube/config", .show_container_names = true, .default_shell = "sh"};
-  if (const auto text = file_.Read(); !text) {
+  if (const auto [last, unchanged] = read_.Find(file_.path()); unchanged) return *last;
+  Preferences preferences{.kubeconfig = "~/.kube/config",
+                          .show_container_names = true,
+                          .default_shell = "sh",
+                          .is_web = web_};
+  auto read = file_.ReadStamped();
+  if (!read) {
     log::Error("cannot open preferences");
-  } else if (const auto stored = ParseJson(*text)) {
-    static_cast<void>(DecodeInto(*stored, preferences));
+    return preferences;
   }
-  preferences.is_web = web_;
+  if (const auto stored = ParseJson(read->content)) {
+    static_cast<void>(DecodeInto(*stored, preferences));
+    preferences.is_web = web_;
+  }
+  read_.Keep(file_.path(), read->stamp, std::make_shared<const Preferences>(preferences));
   return preferences;
 }
 

@@ -50,7 +50,8 @@ struct Preferences {
       Field(&Preferences::is_web, "IsWeb", "isWeb").OmitEmpty());
 };
 
-// Caches nothing, so a change holds at the next read. Thread-safe.
+// Looks at the file at every read and reads it again unless it is certainly unchanged
+// (`IsUnchanged`), so a change holds at the next read. Thread-safe.
 class PreferencesStore {
  public:
   explicit PreferencesStore(const Settings& settings)
@@ -65,6 +66,7 @@ class PreferencesStore {
  private:
   LocalFile file_;
   bool web_;
+  mutable FileMemo<Preferences> read_;
 };
 
 }  // namespace veltrane::settings
