@@ -1,9 +1,13 @@
 #include "services/helm/runner.h"
 
+#include <algorithm>
+#include <iterator>
+
 #include <fmt/ranges.h>
 
 #include "base/log.h"
 #include "base/process.h"
+#include "base/text.h"
 #include "kube/config/in_cluster.h"
 #include "services/services.h"
 
@@ -12,17 +16,57 @@ namespace {
 
 constexpr std::string_view kProgram = "helm";
 
-// "https://user:secret@host/" as "https://user:REDACTED@host/".
+// Masks the password of the user part in text[start, end), the authority of an address:
+// "user:secret@host" becomes "user:REDACTED@host". The user part ends at the last "@", and the
+// password begins after its first ":"; an empty one stays empty. Returns where the authority now
+// ends.
+size_t MaskUserPart(std::string& text, size_t start, size_t end) {
+  const std::string_view authority = std::string_view(text).substr(start, end - start);
+  const size_t at = authority.rfind('@');
+  const size_t colon = authority.find(':');
+  if (at == std::string_view::npos || colon == std::string_view::npos || colon + 1 >= at) {
+    return end;
+  }
+  const size_t password = at - colon - 1;
+  text.replace(start + colon + 1, password, log::kMask);
+  return end - password + log::kMask.size();
+}
+
+// "https://user:secret@host/" as "https://user:REDACTED@host/": the argument is the address, and
+// its authority ends at its path, query or fragment, whatever it holds before.
 std::string MaskAddress(std::string text) {
   const size_t scheme = text.find("://");
   if (scheme == std::string::npos) return text;
   const size_t start = scheme + 3;
-  const size_t end = std::min(text.find_first_of("/?#", start), text.size());
-  const size_t at = text.rfind('@', end);
-  if (at == std::string::npos || at < start) return text;
-  const size_t colon = text.find(':', start);
-  if (colon == std::string::npos || colon > at) return text;
-  return text.replace(colon + 1, at - colon - 1, log::kMask);
+  MaskUserPart(text, start, std::min(text.find_first_of("/?#", start), text.size()));
+  return text;
+}
+
+// What the authority of an address that the tool took may hold: a user part, in which ":" and
+// "@" may stand too, and a host.
+bool InAuthority(char c) {
+  return IsDigit(c) || IsLetter(c) || std::string_view("-._~!$&'()*+,;=%:@[]").contains(c);
+}
+
+// The length of the authority at the start of `text`, where an address stands inside other text.
+// A JSON escape ("\u0026" for "&") counts as the character it stands for.
+size_t AuthorityLength(std::string_view text) {
+  constexpr std::string_view kEscape = "\\u";
+  constexpr size_t kEscapeLength = 6;
+  size_t length = 0;
+  while (length < text.size()) {
+    const auto rest = text.substr(length);
+    if (rest.starts_with(kEscape) && rest.size() >= kEscapeLength &&
+        rest.substr(kEscape.size(), 4).find_first_not_of("0123456789abcdefABCDEF") ==
+            std::string_view::npos) {
+      length += kEscapeLength;
+    } else if (InAuthority(rest.front())) {
+      ++length;
+    } else {
+      break;
+    }
+  }
+  return length;
 }
 
 // The tool's pod connection, from the same service account that the server itself uses.
@@ -39,6 +83,10 @@ Result<std::string> Run(const Context& context, Arguments arguments, std::string
                         env::Variables environment) {
   const std::string shown = ShownArguments(arguments);
   log::With({{"cmd", shown}}).Debug("running helm command");
+  // The tool may repeat these whatever they hold.
+  Arguments addresses;
+  std::ranges::copy_if(arguments, std::back_inserter(addresses),
+                       [](const std::string& argument) { return argument.contains("://"); });
   auto completion = RunProcess(context, {.program = std::string(kProgram),
                                          .arguments = std::move(arguments),
                                          .environment = std::move(environment),
@@ -47,9 +95,10 @@ Result<std::string> Run(const Context& context, Arguments arguments, std::string
     log::With({{"args", shown}}).Error("");
     return std::unexpected(Error{completion.error().message + ":"});
   }
-  if (completion->failure.empty()) return std::move(completion->output);
-  log::With({{"args", shown}}).Error(completion->error_output);
-  return std::unexpected(Error{completion->failure + ":" + completion->error_output});
+  if (completion->failure.empty()) return MaskPasswords(std::move(completion->output), addresses);
+  const std::string errors = MaskPasswords(std::move(completion->error_output), addresses);
+  log::With({{"args", shown}}).Error(errors);
+  return std::unexpected(Error{completion->failure + ":" + errors});
 }
 
 }  // namespace
@@ -102,6 +151,21 @@ Result<std::string> Execute(const Context& context, Arguments arguments) {
 Status Positional(std::string_view what, std::string_view value) {
   if (value.starts_with('-')) return Fail("{} {} must not begin with \"-\"", what, Quote(value));
   return {};
+}
+
+std::string MaskPasswords(std::string text, const Arguments& arguments) {
+  for (const auto& argument : arguments) {
+    if (auto shown = MaskAddress(argument); shown != argument) {
+      text = ReplaceAll(text, argument, shown);
+    }
+  }
+  for (size_t scheme = text.find("://"); scheme != std::string::npos;
+       scheme = text.find("://", scheme)) {
+    const size_t start = scheme + 3;
+    scheme =
+        MaskUserPart(text, start, start + AuthorityLength(std::string_view(text).substr(start)));
+  }
+  return text;
 }
 
 std::string ShownArguments(const Arguments& arguments) {
