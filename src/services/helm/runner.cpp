@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <iterator>
+#include <optional>
+#include <utility>
 
 #include <fmt/ranges.h>
 
@@ -16,20 +18,16 @@ namespace {
 
 constexpr std::string_view kProgram = "helm";
 
-// Masks the password of the user part in text[start, end), the authority of an address:
-// "user:secret@host" becomes "user:REDACTED@host". The user part ends at the last "@", and the
-// password begins after its first ":"; an empty one stays empty. Returns where the authority now
-// ends.
-size_t MaskUserPart(std::string& text, size_t start, size_t end) {
-  const std::string_view authority = std::string_view(text).substr(start, end - start);
+// Where the password stands in `authority`, that of an address: in "user:secret@host", after the
+// first ":" of the user part, which ends at the last "@". Nothing without a user part, or with an
+// empty password or none.
+std::optional<std::pair<size_t, size_t>> PasswordIn(std::string_view authority) {
   const size_t at = authority.rfind('@');
   const size_t colon = authority.find(':');
   if (at == std::string_view::npos || colon == std::string_view::npos || colon + 1 >= at) {
-    return end;
+    return std::nullopt;
   }
-  const size_t password = at - colon - 1;
-  text.replace(start + colon + 1, password, log::kMask);
-  return end - password + log::kMask.size();
+  return std::pair{colon + 1, at - colon - 1};
 }
 
 // "https://user:secret@host/" as "https://user:REDACTED@host/": the argument is the address, and
@@ -38,7 +36,10 @@ std::string MaskAddress(std::string text) {
   const size_t scheme = text.find("://");
   if (scheme == std::string::npos) return text;
   const size_t start = scheme + 3;
-  MaskUserPart(text, start, std::min(text.find_first_of("/?#", start), text.size()));
+  const size_t end = std::min(text.find_first_of("/?#", start), text.size());
+  if (const auto password = PasswordIn(std::string_view(text).substr(start, end - start))) {
+    text.replace(start + password->first, password->second, log::kMask);
+  }
   return text;
 }
 
@@ -159,13 +160,22 @@ std::string MaskPasswords(std::string text, const Arguments& arguments) {
       text = ReplaceAll(text, argument, shown);
     }
   }
+  // Built anew, so that many addresses in a long text cost no more than one pass.
+  std::string masked;
+  size_t copied = 0;
   for (size_t scheme = text.find("://"); scheme != std::string::npos;
        scheme = text.find("://", scheme)) {
     const size_t start = scheme + 3;
-    scheme =
-        MaskUserPart(text, start, start + AuthorityLength(std::string_view(text).substr(start)));
+    const auto authority = std::string_view(text).substr(start);
+    scheme = start + AuthorityLength(authority);
+    if (const auto password = PasswordIn(authority.substr(0, scheme - start))) {
+      masked.append(text, copied, start + password->first - copied).append(log::kMask);
+      copied = start + password->first + password->second;
+    }
   }
-  return text;
+  if (copied == 0) return text;
+  masked.append(text, copied);
+  return masked;
 }
 
 std::string ShownArguments(const Arguments& arguments) {
