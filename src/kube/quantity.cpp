@@ -12,6 +12,7 @@ namespace {
 using Limits = std::numeric_limits<int64_t>;
 
 // Sums are written out in full, so a text as short as "1e999999999" could take all memory.
+// Kubernetes takes such a text.
 constexpr int64_t kMaxDigits = 1000;
 constexpr int64_t kNano = -9;
 constexpr int64_t kExa = 18;
@@ -88,18 +89,42 @@ struct Spelling {
 
 Result<Spelling> Spell(std::string_view text) {
   constexpr std::string_view kDigits = "0123456789";
+  const bool empty = text.empty();
   Spelling spelling{.negative = Take(text, "+-", 1) == "-"};
+  Take(text, "0");
   spelling.whole = Take(text, kDigits);
   if (!Take(text, ".", 1).empty()) spelling.fraction = Take(text, kDigits);
   spelling.suffix = text;
   Take(text, "eEinumkKMGTP");
   Take(text, "+-", 1);
   Take(text, kDigits);
-  if (!text.empty() || (spelling.whole.empty() && spelling.fraction.empty())) {
+  if (empty || !text.empty()) {
     return Fail("quantities must match the regular expression '{}'",
                 "^([+-]?[0-9.]+)([eEinumkKMGTP]*[-+]?[0-9]*)$");
   }
   return spelling;
+}
+
+// Whether Kubernetes writes the text back as it was given: it does when the amount is small
+// enough for its quick reading and the text looks canonical to it, so "6e0", "1.500k", "+1" and
+// "01Ki" stay as they are, while "1.5k", "1000" and "1.5Ki" do not. `power` is the suffix's: of
+// ten, or of two for a binary one.
+bool KeepsItsText(const Spelling& spelling, bool binary, int64_t power) {
+  const std::string_view whole = spelling.whole.empty() ? "0" : spelling.whole;
+  std::string digits;
+  digits.reserve(whole.size() + spelling.fraction.size());
+  digits.append(whole).append(spelling.fraction);
+  const std::string_view last =
+      std::string_view(digits).substr(digits.size() - std::min<size_t>(digits.size(), 3));
+  if (binary) {
+    constexpr int kDigitsOfAKilobyte = 3;
+    const int64_t spare = 14 - std::ssize(whole) - power / 10 * kDigitsOfAKilobyte;
+    // A thousand is a multiple of eight.
+    return spelling.fraction.empty() && spare >= 0 && ParseInt(last).value_or(0) % 8 != 0;
+  }
+  const int64_t scale = power - std::ssize(spelling.fraction);
+  return std::ssize(digits) <= 18 && scale >= kNano && scale % 3 == 0 && last != "000" &&
+         digits.front() != '0';
 }
 
 std::optional<int64_t> IndexOf(std::span<const std::string_view> suffixes,
@@ -120,20 +145,24 @@ std::optional<int64_t> ExponentOf(std::string_view suffix) {
 }  // namespace
 
 Result<Quantity> Quantity::Parse(std::string_view text) {
-  const auto [negative, whole, fraction, suffix] = TRY(Spell(text));
+  const auto spelling = TRY(Spell(text));
   Quantity quantity;
-  quantity.negative_ = negative;
-  quantity.digits_.append(whole).append(fraction);
-  quantity.exponent_ = -std::ssize(fraction);
+  quantity.negative_ = spelling.negative;
+  quantity.digits_.append(spelling.whole).append(spelling.fraction);
+  quantity.exponent_ = -std::ssize(spelling.fraction);
 
-  if (const auto thousands = IndexOf(kDecimalSuffixes, suffix)) {
-    quantity.exponent_ += kNano + 3 * *thousands;
-  } else if (const auto factors = IndexOf(kBinarySuffixes, suffix)) {
+  int64_t power = 0;
+  if (const auto thousands = IndexOf(kDecimalSuffixes, spelling.suffix)) {
+    power = kNano + 3 * *thousands;
+    quantity.exponent_ += power;
+  } else if (const auto factors = IndexOf(kBinarySuffixes, spelling.suffix)) {
+    power = 10 * *factors;
     quantity.notation_ = Notation::kBinary;
     for (int64_t i = 0; i < *factors; ++i) MultiplyBy1024(quantity.digits_);
-  } else if (const auto exponent = ExponentOf(suffix)) {
+  } else if (const auto exponent = ExponentOf(spelling.suffix)) {
+    power = *exponent;
     quantity.notation_ = Notation::kExponent;
-    quantity.exponent_ += *exponent;
+    quantity.exponent_ += power;
   } else {
     return Fail("unable to parse quantity's suffix");
   }
@@ -141,6 +170,10 @@ Result<Quantity> Quantity::Parse(std::string_view text) {
   quantity.Normalize();
   if (std::ssize(quantity.digits_) + quantity.exponent_ > kMaxDigits) {
     return Fail("unable to parse numeric part of quantity");
+  }
+  if (KeepsItsText(spelling, quantity.notation_ == Notation::kBinary, power)) {
+    quantity.text_ = text;
+    return quantity;
   }
   if (quantity.exponent_ < kNano) {
     quantity.digits_ = quantity.DigitsAt(kNano);
@@ -161,8 +194,13 @@ Result<Quantity> Quantity::Read(JsonView entry) {
 }
 
 Quantity& Quantity::operator+=(const Quantity& other) {
+  text_.clear();
   if (other.IsZero()) return *this;
-  if (IsZero()) return *this = other;
+  if (IsZero()) {
+    *this = other;
+    text_.clear();
+    return *this;
+  }
 
   const int64_t exponent = std::min(exponent_, other.exponent_);
   const int sign = negative_ == other.negative_ ? 1 : -1;
@@ -179,6 +217,7 @@ Quantity& Quantity::operator+=(const Quantity& other) {
 }
 
 std::string Quantity::Text() const {
+  if (!text_.empty()) return text_;
   if (IsZero()) return "0";
   const std::string_view sign = negative_ ? "-" : "";
 

@@ -12,8 +12,10 @@ namespace veltrane::kube {
 // An exact amount, and the notation that it is written in. The default is zero.
 class Quantity {
  public:
-  // Fails with Kubernetes' own texts. As there, what is finer than "1n" is rounded up to that, and
-  // an amount in powers of two ends at 2^63 - 1. One of more than a thousand digits is refused.
+  // Reads and fails as Kubernetes does, with its texts. As there, a text without digits is zero
+  // ("-", "Gi"), what is finer than "1n" is rounded up to that, and an amount in powers of two
+  // ends at 2^63 - 1. Unlike there, an amount of more than a thousand digits is refused, and an
+  // exponent is taken whole, where Kubernetes keeps its lowest 32 bits.
   static Result<Quantity> Parse(std::string_view text);
 
   // An entry of a resource list, such as `limits["cpu"]`: a text or a number. Zero when absent.
@@ -24,7 +26,11 @@ class Quantity {
 
   bool IsZero() const { return digits_.empty(); }
 
-  // The canonical text: "500m" for "0.5", "1Gi" for "1024Mi".
+  // The text as the API server writes it: the parsed text itself where Kubernetes takes it for
+  // canonical as it stands ("6e0", "1.500k", "+1", "01Ki"), and otherwise the canonical text:
+  // "500m" for "0.5", "1Gi" for "1024Mi", "1500" for "1.5e3". A sum has the canonical text. An
+  // amount above 999E without an exponent keeps the suffix "E", which Kubernetes drops, writing
+  // "1" for "1000E".
   std::string Text() const;
 
   // The amount in units of 10^power, rounded away from zero. What does not fit is the nearest
@@ -47,6 +53,8 @@ class Quantity {
   int64_t exponent_ = 0;
   bool negative_ = false;
   Notation notation_ = Notation::kDecimal;
+  // The text parsed, where Text() gives it back as it was; else empty.
+  std::string text_;
 };
 
 // a + b, or the nearest number that fits: for adding up scaled values.

@@ -37,8 +37,8 @@ FORMS = {
     "ReplicationController": ("v1", {**IMAGE, **UNUSED_PORTS}, {
         "spec": {"replicas": 1, "selector": APP, "template": TEMPLATE}, "status": {"replicas": 0}}),
     "ResourceQuota": ("v1", {"hard": [{"key": "requests.cpu", "value": "0.5"}, {"key": "pods", "value": "1"},
-                                      {"key": "pods", "value": "10"}]}, {
-        "spec": {"hard": {"pods": "10", "requests.cpu": "500m"}}, "status": {}}),
+                                      {"key": "pods", "value": "10"}, {"key": "requests.storage", "value": "6e0"}]}, {
+        "spec": {"hard": {"pods": "10", "requests.cpu": "500m", "requests.storage": "6e0"}}, "status": {}}),
     "LimitRange": ("v1", {"specPodMemoryMax": "1024Mi", "specPodCpuDefault": "never read"}, {
         "spec": {"limits": [{"type": "Pod", "max": {"memory": "1Gi"}}, {"type": "Container"}]}}),
     "ConfigMap": ("v1", {"specData": {"b": "two\nlines", "a": ""}}, {"data": {"a": "", "b": "two\nlines"}}),

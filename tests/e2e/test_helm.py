@@ -190,6 +190,22 @@ def test_passwords_stay_out_of_the_log(server, repository):
     assert "s3cret" not in server.log and "in-address" not in server.log
 
 
+def test_passwords_in_what_the_tool_prints_are_masked(server, repository):
+    # The tool quotes an address that it cannot reach, and repeats one that it refuses.
+    for address, shown in [("http://ann:Pa55-Secret@127.0.0.1:1/charts", "http://ann:REDACTED@127.0.0.1:1/charts"),
+                           ("http://ann:Pa55 Secret@127.0.0.1:1/charts", "http://ann:REDACTED@127.0.0.1:1/charts")]:
+        message = server.post("/api/repositories", {"name": "gone", "url": address}).error(
+            500, "cannot create repository")
+        assert message.startswith("exit status 1:Error: ") and shown in message, message
+        assert server.logged(None, args=f"[repo add --no-update gone {shown}]")
+    # The repository list holds the address as it was added, "&" escaped in its JSON.
+    add_repository(server, repository, url=repository.url.replace("//", "//ann:Pa55&Secret@"))
+    shown = repository.url.replace("//", "//ann:REDACTED@")
+    assert server.get("/api/repositories").ok() == [{"name": "local", "url": shown}]
+    assert cells(server.get("/api/repositories", table="true").ok()) == [["local", shown]]
+    assert "Pa55" not in server.log
+
+
 class StandIn:
     """A helm first on the server's PATH that notes its arguments and input, and answers as told."""
 

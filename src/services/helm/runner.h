@@ -78,4 +78,12 @@ Result<std::vector<T>> DecodeList(std::string_view output) {
 // address, are masked.
 std::string ShownArguments(const Arguments& arguments);
 
+// What the tool printed, with the password of every address in it masked in the form that
+// ShownArguments gives: "https://user:REDACTED@host". That is each address among `arguments`,
+// wherever it stands and whatever it holds (the tool repeats an address that it refuses), and
+// any other address in `text` whose authority holds only what an address may, or JSON escapes
+// of it (the tool writes "&" as "\u0026"). An address whose user part has no password is as it was.
+// Everything of the tool's that is logged or answered passes through here.
+std::string MaskPasswords(std::string text, const Arguments& arguments);
+
 }  // namespace veltrane::helm

@@ -1,7 +1,9 @@
 #include "kube/quantity.h"
 
 #include <limits>
+#include <map>
 
+#include "base/text.h"
 #include "results.h"
 
 namespace veltrane::kube {
@@ -50,14 +52,14 @@ TEST(Quantity, IsWrittenCanonicallyAndScaledAwayFromZero) {
            {"0Gi", "0", 0, 0},
            // Beyond those.
            {"-0.0", "0", 0, 0},
-           {"+002.", "2", 2000, 1},
+           {"+002.", "+002.", 2000, 1},
            {"-.25", "-250m", -250, -1},
            {"3000", "3k", 3'000'000, 1},
            {"2500k", "2500k", 2'500'000'000, 3},
            {"999999999n", "999999999n", 1000, 1},
            {"0.0001n", "1n", 1, 1},
            {"2.5e3", "2500", 2'500'000, 1},
-           {"40E6", "40e6", 40'000'000'000, 40},
+           {"40E6", "40E6", 40'000'000'000, 40},
            {"1e-4", "100e-6", 1, 1},
            {"1e-9000000000000000000", "1e-9", 1, 1},
            {"0.25Ki", "256", 256'000, 1},
@@ -74,15 +76,44 @@ TEST(Quantity, IsWrittenCanonicallyAndScaledAwayFromZero) {
   }
 }
 
+TEST(Quantity, IsReadAndWrittenAsKubectlDoes) {
+  constexpr std::string_view kTooLarge = "unable to parse numeric part of quantity";
+  // Where this parser keeps to the amount that was written. Kubernetes writes an amount above 999E
+  // without its suffix, and reads an exponent modulo 2^32.
+  const std::map<std::string_view, std::string_view> departures = {
+      {"1000000000000000000000", "1000E"},
+      {"1000E", "1000E"},
+      {"5000E", "5000E"},
+      {"1e1000", kTooLarge},
+      {"1e9223372036854775807", kTooLarge},
+      {"1e-9223372036854775808", "1e-9"},
+  };
+  struct Case {
+    std::string_view text;
+    std::string_view written;
+    std::string_view error;
+  };
+  for (const auto& [text, written, error] : std::initializer_list<Case>{
+#include "kube/kubectl_quantities.inc"
+       }) {
+    std::string_view expected = error.empty() ? written : error;
+    if (const auto departure = departures.find(text); departure != departures.end()) {
+      EXPECT_NE(departure->second, expected) << Quote(text);
+      expected = departure->second;
+    }
+    const auto quantity = Quantity::Parse(text);
+    EXPECT_EQ(quantity ? quantity->Text() : ErrorOf(quantity), expected) << Quote(text);
+  }
+}
+
 TEST(Quantity, RefusesWhatIsNone) {
-  for (const char* text :
-       {"", "abc", "lots", "Gi", "-", "1.2.3", "1 Gi", "2 Gi", "1Mb", "2Gb", "--1"}) {
+  for (const char* text : {"", "abc", "lots", "1.2.3", "1 Gi", "2 Gi", "1Mb", "2Gb"}) {
     EXPECT_EQ(ErrorOf(Quantity::Parse(text)),
               "quantities must match the regular expression "
               "'^([+-]?[0-9.]+)([eEinumkKMGTP]*[-+]?[0-9]*)$'")
         << text;
   }
-  for (const char* text : {"1K", "1ki", "1m1", "2e", "2e99999999999999999999"}) {
+  for (const char* text : {"1K", "1ki", "1m1", "2e", "2e99999999999999999999", "--1"}) {
     EXPECT_EQ(ErrorOf(Quantity::Parse(text)), "unable to parse quantity's suffix") << text;
   }
   EXPECT_EQ(ErrorOf(Quantity::Parse("1e999999999")), "unable to parse numeric part of quantity");
