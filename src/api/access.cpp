@@ -99,6 +99,7 @@ Verdict ValidateUser(Call& call) {
 }  // namespace
 
 Verdict CheckAccess(Group group, Reach reach, Call& call) {
+  TRY(CheckBodyLength(call.exchange()));
   TRY(CheckSite(reach, call));
   if (group == Group::kRoot) return {};
   TRY(CheckToken(group, call));
@@ -108,6 +109,13 @@ Verdict CheckAccess(Group group, Reach reach, Call& call) {
   if (settings.auth_type == "pomerium") TRY(JWTMiddleware(call));
   if (settings.auth_type == "gke") TRY(GKEMiddleware(call));
   return ValidateUser(call);
+}
+
+Verdict CheckBodyLength(const http::Exchange& exchange) {
+  constexpr std::string_view kTooLarge = "request body too large";
+  if (exchange.AnnouncesMoreThan(kMostBody) || exchange.body_too_large())
+    return Deny(413, kTooLarge, kTooLarge);
+  return {};
 }
 
 }  // namespace veltrane::api

@@ -16,8 +16,8 @@ using Verdict = std::expected<void, http::Response>;
 // Where the server listens: on a loopback address alone, or where other machines reach it too.
 enum class Reach { kLoopback, kNetwork };
 
-// Runs every check before a handler, in this order: outside web mode the site of the page that
-// sent the request; then the checks of `group`. Behind an access proxy
+// Runs every check before a handler, in this order: the body's announced length; outside web mode
+// the site of the page that sent the request; then the checks of `group`. Behind an access proxy
 // this also replaces the request's identity headers by what the proxy vouches for.
 //
 // Outside web mode the server acts with the user's own credentials, so a page of another site that
@@ -28,5 +28,9 @@ enum class Reach { kLoopback, kNetwork };
 // anything but a loopback name is refused too: that is a name rebound to 127.0.0.1. In web mode
 // the access proxy is the gate.
 Verdict CheckAccess(Group group, Reach reach, Call& call);
+
+// Refuses with 413 a request that announces a body larger than kMostBody, or whose body was found
+// larger while it was read.
+Verdict CheckBodyLength(const http::Exchange& exchange);
 
 }  // namespace veltrane::api

@@ -22,8 +22,8 @@ std::string Call::GetQueryStringParam(std::string_view key) const {
 }
 
 Checked<std::string> Call::RawBody() {
-  auto body = exchange_.ReadBody();
-  body_refused_ = !body;
+  auto body = exchange_.ReadBody(kMostBody);
+  body_refused_ = !body && !exchange_.body_too_large();
   return TRY(std::move(body), kModelValidationError, 400);
 }
 

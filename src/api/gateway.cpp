@@ -16,6 +16,9 @@ http::Response Run(const Route& route, Reach reach, Call& call) {
     if (auto verdict = CheckAccess(route.group, reach, call); !verdict)
       return std::move(verdict).error();
     auto reply = route.handler(call);
+    // Whatever the handler made of it, a body that turned out too large is answered alike.
+    if (auto verdict = CheckBodyLength(call.exchange()); !verdict)
+      return std::move(verdict).error();
     return reply ? *std::move(reply) : HandleError(reply.error());
   } catch (const std::exception& exception) {
     LogPanic(call.exchange().request(), exception.what());

@@ -128,6 +128,30 @@ def test_other_assertions_are_refused(pomerium, key_server):
     refused(signed(), "cannot fetch the key set: status 503")
 
 
+def test_a_key_set_is_read_up_to_a_mebibyte(pomerium, key_server):
+    def key_set(padding):
+        return {"keys": [public_jwk(EC_KEY, "ec"), {"kid": "padding", "x": "x" * padding}]}
+
+    async def endless(request):
+        async def pieces():
+            yield json.dumps(key_set(0))[:-2].encode()
+            for _ in range(256):  # MiB
+                yield b"x" * (1 << 20)
+            yield b'"}]}'
+        await request.stream(pieces())
+
+    key_server.intercept("/keys", respond(key_set(1000_000)))
+    pomerium.get("/api/whoami", headers={"X-Pomerium-Jwt-Assertion": signed()}).ok()
+    before = pomerium.resident_mb
+    # Compressed, and then without a length.
+    for answer in respond(key_set(1 << 20)), endless:
+        key_server.intercept("/keys", answer)
+        assert outcome(pomerium.get("/api/whoami", headers={"X-Pomerium-Jwt-Assertion": signed()})) == (
+            401, {"error": "Cannot retrieve JWT token"})
+    pomerium.logged(f'Get "{key_server.url}/keys": answer larger than 1048576 bytes', level="error")
+    assert pomerium.resident_mb - before < 16
+
+
 def test_the_google_header_is_trusted(start):
     server = add_users(start({"mode": "web", "auth.type": "gke"}))
 

@@ -59,7 +59,8 @@ Result<Response> ResponseStream::ReadAll(const std::function<void(std::string_vi
   Response& response = session_->response();
   response.body.erase(0, std::exchange(consumed_, 0));
   const int64_t length = ParseInt(response.headers.Get("Content-Length")).value_or(0);
-  response.body.reserve(std::clamp<int64_t>(length, 0, kMostReserved) + kScanPadding);
+  const auto most = static_cast<int64_t>(std::min<size_t>(kMostReserved, session_->most_held()));
+  response.body.reserve(std::clamp<int64_t>(length, 0, most) + kScanPadding);
   while (TRY(session_->Advance(context_))) {
     if (arrived) arrived(response.body);
   }
@@ -101,7 +102,8 @@ void Client::Keep(std::unique_ptr<Session> session) {
   idle_.erase(idle_.begin());
 }
 
-Result<Response> GetRequest(const Context& context, std::string_view url, const Query& query) {
+Result<Response> GetRequest(const Context& context, std::string_view url, size_t most,
+                            const Query& query) {
   Endpoint endpoint{TRY(Explain("Get", Url::Parse(url)))};
   endpoint.proxy = ProxySettings::FromEnvironment().For(endpoint.server);
 
@@ -111,7 +113,8 @@ Result<Response> GetRequest(const Context& context, std::string_view url, const 
     target += (target.empty() ? "?" : "&") + more;
   }
   Client client;
-  auto stream = TRY(client.Open(context, endpoint, {.target = target, .follow_redirects = true}));
+  auto stream = TRY(client.Open(context, endpoint,
+                                {.target = target, .follow_redirects = true, .most_held = most}));
   return stream.ReadAll();
 }
 

@@ -109,6 +109,8 @@ Status Session::Start(ClientRequest request) {
 Result<bool> Session::Advance(const Context& context) {
   if (outcome_ == CURLE_OK) return false;
   if (outcome_ == CURLE_ABORTED_BY_CALLBACK) return Failure("connection closed before an answer");
+  if (outcome_ == CURLE_WRITE_ERROR && too_large_)
+    return Failure(fmt::format("answer larger than {} bytes", request_.most_held));
   if (outcome_)
     return Failure(error_text_[0] != 0 ? error_text_.data() : curl_easy_strerror(*outcome_));
 
@@ -149,6 +151,7 @@ bool Session::Recycle() {
   end_signal_.reset();
   attempts_ = 0;
   has_head_ = false;
+  too_large_ = false;
   outcome_.reset();
   return true;
 }
@@ -184,7 +187,14 @@ size_t Session::OnHeaderLine(char* data, size_t, size_t size, void* self) {
 }
 
 size_t Session::OnBody(char* data, size_t, size_t size, void* self) {
-  static_cast<Session*>(self)->response_.body.append(data, size);
+  auto& session = *static_cast<Session*>(self);
+  std::string& body = session.response_.body;
+  // Counted as it arrives, inflated: a small compressed answer can unpack to any size.
+  if (body.size() + size > session.request_.most_held) {
+    session.too_large_ = true;
+    return 0;  // which ends the transfer
+  }
+  body.append(data, size);
   return size;
 }
 
