@@ -30,11 +30,12 @@ Verdict CheckSite(Reach reach, Call& call) {
   const std::string_view origin = headers.Get("Origin");
   if (origin.empty()) return {};
   if (origin == "null") return Deny(403, kOtherSite, kOtherSite);
-  const std::string_view scheme = origin.substr(0, origin.find("://"));
+  const size_t separator = origin.find("://");
+  const std::string_view scheme = origin.substr(0, separator);
   if (!EqualsIgnoreCase(scheme, "http") && !EqualsIgnoreCase(scheme, "https")) return {};
-  const auto site = http::Url::Parse(origin);
-  if (site && (http::IsLoopbackHost(site->host) || (host && EqualsIgnoreCase(site->host, *host))))
-    return {};
+  // An origin is a scheme and an authority, and nothing else.
+  const auto site = http::HostOfAuthority(origin.substr(separator + 3));
+  if (site && (http::IsLoopbackHost(*site) || (host && EqualsIgnoreCase(*site, *host)))) return {};
   return Deny(403, kOtherSite, kOtherSite);
 }
 

@@ -22,6 +22,8 @@ TEST(Host, IsTakenFromAnAuthorityAndKnownForLoopback) {
            {"127.0.0.1.attacker.example", "127.0.0.1.attacker.example", false},
            {"128.0.0.1", "128.0.0.1", false},
            {"[::2]:1", "[::2]", false},
+           {"[::]", "[::]", false},
+           {"0.0.0.0", "0.0.0.0", false},
            {"::1", std::nullopt, false},
            {"[::1", std::nullopt, false},
            {"[::1]x", std::nullopt, false},
