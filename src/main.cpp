@@ -89,13 +89,13 @@ int Run(std::span<char*> arguments) {
   Services services(SetupApp("./config"));
   const auto address = ParseCommandLine(arguments, services.settings.address);
   if (!address) return address.error();
-  const api::Gateway gateway(services, api::SetupRouter());
-
   auto listener = http::Listener::Open(*address);
   if (!listener) {
     log::Fixed({{"address", *address}, {"error", listener.error()}}).Error("cannot listen");
     return 1;
   }
+  const api::Gateway gateway(services, api::SetupRouter(),
+                             listener->IsLoopback() ? api::Reach::kLoopback : api::Reach::kNetwork);
   log::Fixed({{"address", listener->Address()}}).Info("listening");
   http::Serve(*std::move(listener), [&](http::Exchange& exchange) { gateway.Handle(exchange); });
 }

@@ -17,6 +17,28 @@ Verdict Deny(int status, std::string_view text, std::string_view log_message) {
 
 Verdict UserNotValidated() { return Deny(422, "User not validated", "user not validated"); }
 
+Verdict CheckSite(Reach reach, Call& call) {
+  constexpr std::string_view kOtherSite = "cross-site request refused";
+  constexpr std::string_view kOtherHost = "request for another host refused";
+  if (call.services().settings.web) return {};
+  const http::HeaderList& headers = call.exchange().request().headers;
+  const std::string_view host_header = headers.Get("Host");
+  const auto host = http::HostOfAuthority(host_header);
+  if (reach == Reach::kLoopback && !host_header.empty() && !(host && http::IsLoopbackHost(*host)))
+    return Deny(403, kOtherHost, kOtherHost);
+
+  const std::string_view origin = headers.Get("Origin");
+  if (origin.empty()) return {};
+  if (origin == "null") return Deny(403, kOtherSite, kOtherSite);
+  const size_t separator = origin.find("://");
+  const std::string_view scheme = origin.substr(0, separator);
+  if (!EqualsIgnoreCase(scheme, "http") && !EqualsIgnoreCase(scheme, "https")) return {};
+  // An origin is a scheme and an authority, and nothing else.
+  const auto site = http::HostOfAuthority(origin.substr(separator + 3));
+  if (site && (http::IsLoopbackHost(*site) || (host && EqualsIgnoreCase(*site, *host)))) return {};
+  return Deny(403, kOtherSite, kOtherSite);
+}
+
 Verdict CheckToken(Group group, Call& call) {
   const settings::Settings& settings = call.services().settings;
   if (settings.auth_type != "token" || settings.token.empty()) return {};
@@ -77,7 +99,9 @@ Verdict ValidateUser(Call& call) {
 
 }  // namespace
 
-Verdict CheckAccess(Group group, Call& call) {
+Verdict CheckAccess(Group group, Reach reach, Call& call) {
+  TRY(CheckBodyLength(call.exchange()));
+  TRY(CheckSite(reach, call));
   if (group == Group::kRoot) return {};
   TRY(CheckToken(group, call));
 
@@ -86,6 +110,13 @@ Verdict CheckAccess(Group group, Call& call) {
   if (settings.auth_type == "pomerium") TRY(JWTMiddleware(call));
   if (settings.auth_type == "gke") TRY(GKEMiddleware(call));
   return ValidateUser(call);
+}
+
+Verdict CheckBodyLength(const http::Exchange& exchange) {
+  constexpr std::string_view kTooLarge = "request body too large";
+  if (exchange.AnnouncesMoreThan(kMostBody) || exchange.body_too_large())
+    return Deny(413, kTooLarge, kTooLarge);
+  return {};
 }
 
 }  // namespace veltrane::api

@@ -14,8 +14,8 @@ const std::string& Call::Param(std::string_view name) const {
 }
 
 Checked<std::string> Call::RawBody() {
-  auto body = exchange_.ReadBody();
-  body_refused_ = !body;
+  auto body = exchange_.ReadBody(kMostBody);
+  body_refused_ = !body && !exchange_.body_too_large();
   return TRY(std::move(body), kModelValidationError, 400);
 }
 

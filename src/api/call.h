@@ -14,6 +14,10 @@ namespace veltrane::api {
 inline constexpr std::string_view kUserHeader = "X-Pomerium-Authenticated-User-Email";
 inline constexpr std::string_view kGroupsHeader = "X-Pomerium-Authenticated-User-Groups";
 
+// The largest request body that is taken, far beyond any that the front end sends: the API server
+// itself takes no object over 3 MiB.
+inline constexpr size_t kMostBody = size_t{32} << 20;
+
 // Lives on the request's thread for as long as the request. The steps that can fail return their
 // own answers: 400 "model validation error" for binding, 500 "cannot connect to kubernetes" for
 // connecting.
@@ -53,6 +57,7 @@ class Call {
     return TRY(std::move(record), kModelValidationError, 400);
   }
 
+  // At most kMostBody bytes; a longer body fails, and the gateway answers it with 413.
   Checked<std::string> RawBody();
 
   // Whether the body failed to bind, which the request log reports.

@@ -2,21 +2,22 @@
 // then one handler.
 #pragma once
 
-#include "api/route.h"
+#include "api/access.h"
 
 namespace veltrane::api {
 
 // Never changes once it is made, so all threads share it.
 class Gateway {
  public:
-  // `services` must outlive the gateway.
-  Gateway(Services& services, RouteTable table);
+  // `services` must outlive the gateway; `reach` tells where the server listens.
+  Gateway(Services& services, RouteTable table, Reach reach);
 
   void Handle(http::Exchange& exchange) const;
 
  private:
   Services& services_;
   const RouteTable table_;
+  const Reach reach_;
   http::Router router_;
 };
 

@@ -36,12 +36,18 @@ bool Exchange::AwaitsContinue() const {
          EqualsIgnoreCase(request_.headers.Get("Expect"), "100-continue");
 }
 
-Result<std::string> Exchange::ReadBody() {
-  if (AwaitsContinue()) TRY(Transmit({"HTTP/1.1 100 Continue\r\n\r\n"}));
+Result<std::string> Exchange::ReadBody(size_t most) {
+  if (AwaitsContinue() && !AnnouncesMoreThan(most))
+    TRY(Transmit({"HTTP/1.1 100 Continue\r\n\r\n"}));
   body_asked_ = true;
-  auto body = reader_.ReadBody();
+  auto body = reader_.ReadBody(most);
+  body_too_large_ = reader_.too_large();
   if (!body) reusable_ = false;
   return body;
+}
+
+bool Exchange::AnnouncesMoreThan(size_t most) const {
+  return reader_.announced_length().value_or(0) > most;
 }
 
 std::string Exchange::BeginAnswer(State state, int status, const HeaderList& headers) {

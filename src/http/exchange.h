@@ -27,8 +27,15 @@ class Exchange {
 
   bool IsPeerLoopback() const { return socket_.IsPeerLoopback(); }
 
-  // The whole body. A client that waits for "100 Continue" is sent it now.
-  Result<std::string> ReadBody();
+  // The whole body, which fails when it is larger than `most` bytes: at once if the request
+  // announces so, and otherwise as soon as the bytes read pass it. A client that waits for
+  // "100 Continue" is sent it now, unless its body is refused at once.
+  Result<std::string> ReadBody(size_t most);
+
+  // Whether the request announces a body of more than `most` bytes.
+  bool AnnouncesMoreThan(size_t most) const;
+  // Whether ReadBody failed for a body larger than it allowed.
+  bool body_too_large() const { return body_too_large_; }
 
   Status Send(const Response& response);
 
@@ -62,6 +69,7 @@ class Exchange {
   State state_ = State::kUnanswered;
   int status_ = 200;
   bool body_asked_ = false;
+  bool body_too_large_ = false;
   bool reusable_;
 };
 

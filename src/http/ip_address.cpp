@@ -2,6 +2,8 @@
 
 #include <arpa/inet.h>
 
+#include <algorithm>
+#include <span>
 #include <string>
 
 #include "base/text.h"
@@ -16,7 +18,14 @@ std::optional<IpAddress> IpAddress::Parse(std::string_view text) {
   return address;
 }
 
-bool IpAddress::IsLoopback() const { return IsWithin("127.0.0.0/8") || IsWithin("::1/128"); }
+bool IpAddress::IsLoopback() const {
+  // 127.0.0.0/8 in its IPv6-mapped form, or ::1; compared in place, since every request asks.
+  const auto zero = [](uint8_t byte) { return byte == 0; };
+  const auto head = std::span(bytes_).first(10);
+  if (std::ranges::all_of(head, zero) && bytes_[10] == 0xff && bytes_[11] == 0xff)
+    return bytes_[12] == 127;
+  return std::ranges::all_of(std::span(bytes_).first(15), zero) && bytes_[15] == 1;
+}
 
 bool IpAddress::IsWithin(std::string_view cidr) const {
   const size_t slash = cidr.find('/');

@@ -80,6 +80,7 @@ Result<bool> RequestReader::Advance() {
       const size_t used = parser_->put(boost::asio::buffer(unparsed_), code);
       unparsed_.erase(0, used);
       if (!code) return true;
+      if (code == beast::http::error::body_limit) too_large_ = true;
       if (code != beast::http::error::need_more) return Fail("malformed HTTP: {}", code.message());
       // The library sets no limit on the line that opens a chunk.
       if (unparsed_.size() > kHeadLimit) return Fail("malformed HTTP: line too long");
@@ -108,12 +109,25 @@ Result<std::optional<Request>> RequestReader::ReadHead() {
   return request;
 }
 
-Result<std::string> RequestReader::ReadBody(size_t limit) {
-  while (!complete()) {
-    if (parser_->body.size() > limit) return Fail("request body too large");
-    if (!TRY(Advance())) return Fail("unexpected end of the request body");
+std::optional<uint64_t> RequestReader::announced_length() const {
+  const auto length = parser_->content_length();
+  return length ? std::optional(*length) : std::nullopt;
+}
+
+Result<std::string> RequestReader::ReadBody(size_t most) {
+  too_large_ = announced_length().value_or(0) > most;
+  // A chunk that would take a chunked body past the limit is refused before its bytes are read.
+  parser_->body_limit(most);
+  Status read;
+  while (read && !too_large_ && !complete()) {
+    const auto advanced = Advance();
+    if (!advanced) read = std::unexpected(advanced.error());
+    if (advanced && !*advanced) read = Fail("unexpected end of the request body");
   }
-  return std::exchange(parser_->body, {});
+  if (too_large_) read = Fail("request body larger than {} bytes", most);
+  std::string body = std::exchange(parser_->body, {});
+  if (!read) return std::unexpected(read.error());
+  return body;
 }
 
 bool RequestReader::complete() const { return parser_->is_done(); }

@@ -22,8 +22,16 @@ class RequestReader {
   // malformed HTTP and on a head of more than 1 MiB.
   Result<std::optional<Request>> ReadHead();
 
-  // What is left of the current request's body. Fails when that is malformed, or over `limit`.
-  Result<std::string> ReadBody(size_t limit = SIZE_MAX);
+  // The length that the current request announces for its body; nothing for a chunked body.
+  std::optional<uint64_t> announced_length() const;
+
+  // What is left of the current request's body. Fails when that is malformed, or larger than
+  // `most` bytes: at once if its announced length is, and otherwise as soon as the bytes read pass
+  // it. Nothing of a body that failed is kept.
+  Result<std::string> ReadBody(size_t most = SIZE_MAX);
+
+  // Whether the last ReadBody failed for a body larger than it allowed.
+  bool too_large() const { return too_large_; }
 
   // Whether the current request has been read to its end.
   bool complete() const;
@@ -43,6 +51,7 @@ class RequestReader {
   const Socket& socket_;
   std::unique_ptr<Parser> parser_;
   std::string unparsed_;
+  bool too_large_ = false;
 };
 
 }  // namespace veltrane::http

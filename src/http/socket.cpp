@@ -43,6 +43,11 @@ HostAndPort EndOf(int fd, int (*query)(int, sockaddr*, socklen_t*)) {
   return {host.data(), port.data()};
 }
 
+bool IsLoopbackEnd(int fd, int (*query)(int, sockaddr*, socklen_t*)) {
+  const auto address = IpAddress::Parse(EndOf(fd, query).host);
+  return address && address->IsLoopback();
+}
+
 Result<HostAndPort> ParseAddress(std::string_view address) {
   if (address.empty()) return HostAndPort{"", "80"};
   const size_t colon = address.rfind(':');
@@ -107,10 +112,7 @@ Status Socket::Send(std::initializer_list<std::string_view> pieces) const {
 
 void Socket::FinishSending() const { shutdown(fd(), SHUT_WR); }
 
-bool Socket::IsPeerLoopback() const {
-  const auto peer = IpAddress::Parse(EndOf(fd(), getpeername).host);
-  return peer && peer->IsLoopback();
-}
+bool Socket::IsPeerLoopback() const { return IsLoopbackEnd(fd(), getpeername); }
 
 Listener::Listener(Descriptor descriptor)
     : descriptor_(std::move(descriptor)), spare_(OpenSpare()) {}
@@ -139,6 +141,8 @@ std::string Listener::Address() const {
 int Listener::Port() const {
   return static_cast<int>(ParseInt(EndOf(descriptor_.get(), getsockname).port).value_or(0));
 }
+
+bool Listener::IsLoopback() const { return IsLoopbackEnd(descriptor_.get(), getsockname); }
 
 Result<Socket> Listener::Accept(const Context& context) {
   const auto accept = [&] {

@@ -43,6 +43,8 @@ class Listener {
   // Where it listens, in the form that Open takes.
   std::string Address() const;
   int Port() const;
+  // Whether it listens on a loopback address alone, so that no other machine can reach it.
+  bool IsLoopback() const;
 
   // Waits for the next connection, and fails only when `context` ends. While the process is out of
   // descriptors, connections are refused rather than left waiting.

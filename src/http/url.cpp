@@ -6,6 +6,7 @@
 #include <boost/url/parse.hpp>
 
 #include "base/text.h"
+#include "http/ip_address.h"
 
 namespace veltrane::http {
 namespace {
@@ -46,6 +47,30 @@ std::string Url::EffectivePort() const {
 std::string_view Url::BareHost() const {
   const std::string_view name = host;
   return name.starts_with('[') ? name.substr(1, name.size() - 2) : name;
+}
+
+std::optional<std::string_view> HostOfAuthority(std::string_view authority) {
+  size_t end = authority.find(':');
+  if (authority.starts_with('[')) {
+    end = authority.find(']');
+    if (end == std::string_view::npos) return std::nullopt;
+    ++end;
+  }
+  const std::string_view host = authority.substr(0, end);
+  const std::string_view port = authority.substr(std::min(end, authority.size()));
+  const auto foreign = [](char c) { return std::string_view("/?#@[]\\ \t").contains(c); };
+  if (host.empty() || (!host.starts_with('[') && std::ranges::any_of(host, foreign)))
+    return std::nullopt;
+  if (!port.empty() && !(port.starts_with(':') && std::ranges::all_of(port.substr(1), IsDigit)))
+    return std::nullopt;
+  return host;
+}
+
+bool IsLoopbackHost(std::string_view host) {
+  if (EqualsIgnoreCase(host, "localhost")) return true;
+  if (host.starts_with('[') && host.ends_with(']')) host = host.substr(1, host.size() - 2);
+  const auto address = IpAddress::Parse(host);
+  return address && address->IsLoopback();
 }
 
 std::string EscapePathSegment(std::string_view text) { return Escape(text, "-_.~$&+,:=@"); }

@@ -30,6 +30,14 @@ struct Url {
   std::string path;  // still escaped
 };
 
+// The host of an authority such as "example.com:8080" or "[::1]", an IPv6 address with its
+// brackets; nothing when the text is no host with an optional port.
+std::optional<std::string_view> HostOfAuthority(std::string_view authority);
+
+// Whether `host` names this machine's loopback: "localhost" in any case, an address of
+// 127.0.0.0/8, or "[::1]".
+bool IsLoopbackHost(std::string_view host);
+
 // Escapes a text so that it is exactly one segment of a path.
 std::string EscapePathSegment(std::string_view text);
 // Like EscapePathSegment, but slashes stay.

@@ -73,9 +73,9 @@ class Conn {
   std::shared_ptr<State> state_;
 };
 
-// Answers the exchange with the opening handshake and takes its connection. Every origin is
-// accepted; no subprotocol or extension is agreed. A request that is no handshake is answered here
-// with its error status (400, or 405 for a method other than GET), the header
+// Answers the exchange with the opening handshake and takes its connection. The origin is not
+// looked at here; no subprotocol or extension is agreed. A request that is no handshake is answered
+// here with its error status (400, or 405 for a method other than GET), the header
 // "Sec-Websocket-Version: 13", and the status text as its body; the error says what was wrong.
 Result<Conn> UpgradeConnection(Exchange& exchange);
 

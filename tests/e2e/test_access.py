@@ -13,10 +13,15 @@ from cryptography.hazmat.primitives import serialization
 from cryptography.hazmat.primitives.asymmetric import ec, rsa
 
 from cluster import Cluster, respond
+from cluster.objects import pod
 from harness import isolated
 
 USER, GROUPS = "X-Pomerium-Authenticated-User-Email", "X-Pomerium-Authenticated-User-Groups"
 NOT_VALIDATED = (422, {"error": "User not validated"})
+OTHER_SITE = (403, {"error": "cross-site request refused"})
+OTHER_HOST = (403, {"error": "request for another host refused"})
+UPGRADE = {"Connection": "Upgrade", "Upgrade": "websocket", "Sec-WebSocket-Version": "13",
+           "Sec-WebSocket-Key": "dGhlIHNhbXBsZSBub25jZQ=="}
 EC_KEY, OTHER_EC_KEY = ec.generate_private_key(ec.SECP256R1()), ec.generate_private_key(ec.SECP256R1())
 RSA_KEY = rsa.generate_private_key(65537, 2048)
 
@@ -123,6 +128,30 @@ def test_other_assertions_are_refused(pomerium, key_server):
     refused(signed(), "cannot fetch the key set: status 503")
 
 
+def test_a_key_set_is_read_up_to_a_mebibyte(pomerium, key_server):
+    def key_set(padding):
+        return {"keys": [public_jwk(EC_KEY, "ec"), {"kid": "padding", "x": "x" * padding}]}
+
+    async def endless(request):
+        async def pieces():
+            yield json.dumps(key_set(0))[:-2].encode()
+            for _ in range(256):  # MiB
+                yield b"x" * (1 << 20)
+            yield b'"}]}'
+        await request.stream(pieces())
+
+    key_server.intercept("/keys", respond(key_set(1000_000)))
+    pomerium.get("/api/whoami", headers={"X-Pomerium-Jwt-Assertion": signed()}).ok()
+    before = pomerium.resident_mb
+    # Compressed, and then without a length.
+    for answer in respond(key_set(1 << 20)), endless:
+        key_server.intercept("/keys", answer)
+        assert outcome(pomerium.get("/api/whoami", headers={"X-Pomerium-Jwt-Assertion": signed()})) == (
+            401, {"error": "Cannot retrieve JWT token"})
+    pomerium.logged(f'Get "{key_server.url}/keys": answer larger than 1048576 bytes', level="error")
+    assert pomerium.resident_mb - before < 16
+
+
 def test_the_google_header_is_trusted(start):
     server = add_users(start({"mode": "web", "auth.type": "gke"}))
 
@@ -157,3 +186,56 @@ def test_bypassing_the_proxy_works_only_for_the_first_user_and_on_loopback(start
     (server.folder / "users.json").write_text("")
     assert status(outside, "-d", '{"name":"ann"}') == 200
     assert [status(host) for host in (outside, "127.0.0.1", "[::1]")] == [422, 200, 200]
+
+
+def test_pages_of_other_sites_cannot_drive_the_server(server, cluster):
+    cluster.add(pod("p"))
+    attacker = "http://attacker.example"
+    for number, (headers, refusal) in enumerate([
+        ({"Origin": attacker}, OTHER_SITE),
+        ({"Origin": "HTTPS://Attacker.Example:443"}, OTHER_SITE),
+        ({"Origin": "http://localhost.attacker.example"}, OTHER_SITE),
+        ({"Origin": "http://"}, OTHER_SITE),
+        ({"Origin": "null"}, OTHER_SITE),
+        # A page whose name has been rebound to 127.0.0.1 still sends that name.
+        ({"Host": f"attacker.example:{server.port}"}, OTHER_HOST),
+        ({"Host": f"attacker.example:{server.port}", "Origin": attacker}, OTHER_HOST),
+        ({}, None),
+        ({"Origin": "http://localhost:3000"}, None),
+        ({"Origin": "http://127.0.0.2"}, None),
+        ({"Origin": "https://[::1]:1", "Host": "LocalHost"}, None),
+        ({"Origin": "file://"}, None),
+        ({"Origin": "app://veltrane"}, None),
+    ]):
+        name = f"team-{number}"
+        created = server.post("/api/namespaces", json.dumps({"name": name}), headers={"Content-Type": "text/plain", **headers})
+        upgraded = server.get("/ws/namespaces/default/pods/p/logs", headers={**UPGRADE, **headers})
+        health = server.get("/healthz", context=None, headers=headers)
+        if refusal:
+            assert [outcome(answer) for answer in (created, upgraded, health)] == [refusal] * 3, headers
+            assert cluster.get("namespaces", name) is None
+        else:
+            assert [answer.status for answer in (created, upgraded, health)] == [200, 101, 200], headers
+            assert cluster.get("namespaces", name)
+    server.logged(None, level="warning", statusCode="403", method="GET", path="/ws/namespaces/default/pods/p/logs")
+    server.logged("cross-site request refused", level="error")
+
+
+@pytest.mark.parametrize("address, on_loopback", [("127.0.0.1:0", True), ("localhost:0", True), (":0", False)])
+def test_hosts_count_while_the_server_listens_on_loopback(start, address, on_loopback):
+    server = start(address=address)
+
+    def status(host, origin=None):
+        return server.get("/api/healthz", headers={"Host": host, **({"Origin": origin} if origin else {})}).status
+
+    assert [status(host) for host in ("localhost", "127.9.0.1:1", "[::1]:1")] == [200] * 3
+    assert status("attacker.example") == (403 if on_loopback else 200)
+    # Where other machines reach the server, its page may come from any name of this machine.
+    assert status("desk.example:1", "http://desk.example:3000") == (403 if on_loopback else 200)
+    assert status("desk.example:1", "http://attacker.example") == 403
+
+
+def test_web_mode_leaves_sites_to_the_access_proxy(start):
+    server = start({"mode": "web"})
+    for headers in {"Origin": "null"}, {"Host": "attacker.example", "Origin": "http://attacker.example"}:
+        server.get("/api/whoami", headers=headers).ok()

@@ -1,9 +1,13 @@
 """The protocol, the router, binding and the request log."""
 
 import http.client
+import json
 import re
+import select
 
 BODY = b'{"kubeconfig":"a"}'
+MOST_BODY = 32 << 20
+TOO_LARGE = b'{"error":"request body too large"}'
 
 
 def exchange(server, data):
@@ -32,6 +36,37 @@ def test_continue_is_sent_when_the_body_is_wanted(server):
         connection.sendall(BODY)
         assert connection.recv(100).startswith(b"HTTP/1.1 200")
     assert exchange(server, head % b"/nowhere") == [404]
+
+
+def test_a_body_beyond_the_limit_is_refused_at_once(server):
+    for head in [
+        b"POST /api/users HTTP/1.1\r\nContent-Length: %d\r\n\r\n" % (MOST_BODY + 1),
+        b"PUT /api/preferences HTTP/1.1\r\nExpect: 100-continue\r\nContent-Length: 1073741824\r\n\r\n",
+        b"GET /healthz HTTP/1.1\r\nContent-Length: 1073741824\r\n\r\n",
+    ]:
+        with server.connect() as connection:
+            connection.sendall(head)  # and never the body
+            answer = connection.makefile("rb").read()
+        assert answer.startswith(b"HTTP/1.1 413 ") and answer.endswith(TOO_LARGE), head
+        assert b"Connection: close\r\n" in answer and b"100 Continue" not in answer
+    server.logged(None, level="warning", statusCode="413", method="POST", path="/api/users")
+    assert not (server.folder / "users.json").exists()
+
+
+def test_a_body_is_counted_while_it_arrives(server):
+    """A chunked body says nothing of its length: the server stops reading where the limit passes."""
+    before = server.resident_mb
+    with server.connect() as connection:
+        connection.sendall(b"POST /api/users HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n")
+        chunk = b"100000\r\n%s\r\n" % (b" " * (1 << 20))
+        for _ in range(256):  # MiB, unless an answer comes first
+            if select.select([connection], [], [], 0)[0]:
+                break
+            connection.sendall(chunk)
+        answer = connection.makefile("rb").read()
+    assert answer.startswith(b"HTTP/1.1 413 ") and answer.endswith(TOO_LARGE)
+    assert server.resident_mb - before < 4 * MOST_BODY >> 20  # twice the limit, at the most
+    assert not (server.folder / "users.json").exists()
 
 
 def test_malformed_http_harms_nobody_else(server):
@@ -86,8 +121,9 @@ def test_queries_bind(server):
 
 def test_bodies_bind(server):
     assert server.put("/api/preferences", '{"KUBECONFIG":"a","x":1,"path":null} trailing').ok()["kubeconfig"] == "a"
-    # A body has no size limit of its own.
-    assert len(server.put("/api/preferences", {"kubeconfig": "a", "noProxy": "x" * 4_000_000}).ok()["noProxy"]) == 4_000_000
+    # A body may be as large as the limit.
+    filler = MOST_BODY - len(json.dumps({"kubeconfig": "a", "noProxy": ""}))
+    assert len(server.put("/api/preferences", {"kubeconfig": "a", "noProxy": "x" * filler}).ok()["noProxy"]) == filler
     for body in ["", "[]", "{}", '{"kubeconfig":1}', '{"kubeconfig":"a","pagination":1.5}', "[" * 1_000_000]:
         server.put("/api/preferences", body).error(400, "model validation error")
     server.logged("", level="error", statusCode="400", method="PUT")

@@ -74,7 +74,8 @@ def test_catalogue_failures(start, catalogue):
 
     assert all("operators.catalogURL" in message for message in messages(start()))
     server = start({"operators.catalogURL": catalogue.url})
-    for fault in respond({"error": "gone"}, 404), respond("<html>"), respond(b""), hang_up:
+    beyond_the_limit = respond({"operators": ["x" * (16 << 20)]})
+    for fault in respond({"error": "gone"}, 404), respond("<html>"), respond(b""), hang_up, beyond_the_limit:
         catalogue.intercept("", fault)
         assert all(messages(server))
 

@@ -105,7 +105,8 @@ void Client::Keep(std::unique_ptr<Session> session) {
   idle_.erase(idle_.begin());
 }
 
-Result<Response> GetRequest(const Context& context, std::string_view url, const Query& query) {
+Result<Response> GetRequest(const Context& context, std::string_view url, size_t most,
+                            const Query& query) {
   Endpoint endpoint{TRY(Explain("Get", Url::Parse(url)))};
   endpoint.proxy = ProxySettings::FromEnvironment().For(endpoint.server);
 
@@ -115,7 +116,8 @@ Result<Response> GetRequest(const Context& context, std::string_view url, const 
     target += (target.empty() ? "?" : "&") + more;
   }
   Client client;
-  auto stream = TRY(client.Open(context, endpoint, {.target = target, .follow_redirects = true}));
+  auto stream = TRY(client.Open(context, endpoint,
+                                {.target = target, .follow_redirects = true, .most_held = most}));
   return stream.ReadAll();
 }
 

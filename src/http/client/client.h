@@ -33,6 +33,8 @@ struct ClientRequest {
   bool follow_redirects = false;
   // Whether the answer will trickle in, so that little memory matters more than speed.
   bool long_lived = false;
+  // The most of the answer's body that is held at once; more fails the request.
+  size_t most_held = SIZE_MAX;
 };
 
 // An answer whose head has arrived. Its body is fetched only as fast as it is read. Dropping it
@@ -92,7 +94,9 @@ class Client {
 };
 
 // One GET on a connection of its own, through the environment's proxy and following redirects. The
-// pairs of `query` are added to the URL. An answer is a success whatever its status.
-Result<Response> GetRequest(const Context& context, std::string_view url, const Query& query = {});
+// pairs of `query` are added to the URL. An answer is a success whatever its status, but one whose
+// body passes `most` bytes fails as soon as it does, and is read no further.
+Result<Response> GetRequest(const Context& context, std::string_view url, size_t most,
+                            const Query& query = {});
 
 }  // namespace veltrane::http

@@ -112,6 +112,8 @@ Status Session::Start(ClientRequest request) {
 Result<bool> Session::Advance(const Context& context) {
   if (outcome_ == CURLE_OK) return false;
   if (outcome_ == CURLE_ABORTED_BY_CALLBACK) return Failure("connection closed before an answer");
+  if (outcome_ == CURLE_WRITE_ERROR && too_large_)
+    return Failure(fmt::format("answer larger than {} bytes", request_.most_held));
   if (outcome_)
     return Failure(error_text_[0] != 0 ? error_text_.data() : curl_easy_strerror(*outcome_));
 
@@ -152,6 +154,7 @@ bool Session::Recycle() {
   end_signal_.reset();
   attempts_ = 0;
   has_head_ = false;
+  too_large_ = false;
   outcome_.reset();
   return true;
 }
@@ -185,14 +188,23 @@ size_t Session::OnHeaderLine(char* data, size_t, size_t size, void* self) {
     // Room for the whole body at once, with the padding that a scan of it needs.
     const int64_t length = ParseInt(response.headers.Get("Content-Length")).value_or(0);
     if (session.has_head_ && !session.request_.long_lived && length > 0) {
-      response.body.reserve(std::min(length, kMostReserved) + kScanPadding);
+      // Never more than the request would hold.
+      const size_t most = std::min<size_t>(kMostReserved, session.request_.most_held);
+      response.body.reserve(std::min(static_cast<size_t>(length), most) + kScanPadding);
     }
   }
   return size;
 }
 
 size_t Session::OnBody(char* data, size_t, size_t size, void* self) {
-  static_cast<Session*>(self)->response_.body.append(data, size);
+  auto& session = *static_cast<Session*>(self);
+  std::string& body = session.response_.body;
+  // Counted as it arrives, inflated: a small compressed answer can unpack to any size.
+  if (body.size() + size > session.request_.most_held) {
+    session.too_large_ = true;
+    return 0;  // which ends the transfer
+  }
+  body.append(data, size);
   return size;
 }
 

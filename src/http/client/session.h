@@ -27,6 +27,8 @@ class Session {
   Result<bool> Advance(const Context& context);
 
   bool has_head() const { return has_head_; }
+  // The request's ClientRequest::most_held.
+  size_t most_held() const { return request_.most_held; }
   // The answer so far. The caller may take bytes out of its body.
   Response& response() { return response_; }
 
@@ -58,6 +60,7 @@ class Session {
   int attempts_ = 0;
   Response response_;
   bool has_head_ = false;
+  bool too_large_ = false;  // the body passed request_.most_held
   std::optional<CURLcode> outcome_;
   std::array<char, CURL_ERROR_SIZE> error_text_{};
 };

@@ -34,9 +34,12 @@ Result<json::object> DecodeSegment(std::string_view segment) {
   return Explain("malformed token", ParseJsonObject(text));
 }
 
+// A key set holds a few keys of a few hundred bytes each; a thousand of them fit.
+constexpr size_t kMostKeySet = size_t{1} << 20;
+
 // The public half of the key that the token's header names.
 Result<json::object> GetKey(const Context& context, JsonView header, std::string_view jwks_uri) {
-  const auto answer = TRY(http::GetRequest(context, jwks_uri));
+  const auto answer = TRY(http::GetRequest(context, jwks_uri, kMostKeySet));
   if (answer.status != 200) return Fail("cannot fetch the key set: status {}", answer.status);
   const json::value set = ParseJson(answer.body).value_or(nullptr);
   if (!JsonView(set)["keys"].IsArray()) return Fail("cannot fetch the key set: not a key set");

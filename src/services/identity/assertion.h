@@ -9,8 +9,8 @@
 namespace veltrane::identity {
 
 // Verifies a JSON Web Token and returns its claims. The key set is fetched from `jwks_uri` at every
-// call, and the token's "kid" must name exactly one of its keys, an RSA or EC key that suits the
-// token's algorithm. "exp", "nbf" and "iat" must hold now, without leeway.
+// call, and fails beyond 1 MiB; the token's "kid" must name exactly one of its keys, an RSA or EC
+// key that suits the token's algorithm. "exp", "nbf" and "iat" must hold now, without leeway.
 Result<json::object> VerifyAssertion(const Context& context, const std::string& token,
                                      std::string_view jwks_uri);
 

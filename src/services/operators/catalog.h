@@ -7,7 +7,8 @@
 
 namespace veltrane::operators {
 
-// Both fail when no catalogue is configured, on an error status, and on an answer that is not JSON.
+// Both fail when no catalogue is configured, on an error status, on an answer of more than 16 MiB,
+// and on one that is not JSON.
 Result<json::value> ListOperatorsManagement(const Context& context,
                                             const settings::Settings& settings);
 Result<json::value> GetOperatorManagement(const Context& context,

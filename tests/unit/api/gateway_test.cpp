@@ -21,7 +21,7 @@ std::string Answer(const Handler& handler, std::string_view request) {
   Services services({});
   RouteTable table;
   table.Get("/panic", handler, {});
-  const Gateway gateway(services, std::move(table));
+  const Gateway gateway(services, std::move(table), Reach::kLoopback);
 
   std::array<int, 2> ends{};
   socketpair(AF_UNIX, SOCK_STREAM, 0, ends.data());
