@@ -220,6 +220,8 @@ class Cluster:
                     await self._serve_request(request)
                 except Refusal as refusal:
                     await request.answer(refusal.code, refusal.status)
+                finally:
+                    request.ended = True
         except (OSError, asyncio.IncompleteReadError, asyncio.CancelledError):
             pass
         finally:

@@ -163,6 +163,6 @@ def test_watches_that_end_oddly(server, cluster):
 def test_hanging_up_ends_the_cluster_call(server, cluster, path):
     cluster.intercept("/secrets$", stall)
     with server.events(path):
-        eventually(lambda: cluster.sent("GET", "pods|secrets"))
-    eventually(lambda: cluster.open_connections == 0, "the cluster's connection closing")
+        calls = eventually(lambda: cluster.sent("GET", "pods|secrets"))
+    eventually(lambda: calls[0].ended, "the cluster's call ending")
     server.logged(None, method="GET", path=path.split("?")[0])

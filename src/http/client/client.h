@@ -14,6 +14,7 @@
 namespace veltrane::http {
 
 class Client;
+class Multiplexer;
 class Session;
 
 // Ours. An API server indents its JSON for the agents that it takes for people.
@@ -27,7 +28,8 @@ struct ClientRequest {
   std::string body;
   bool accept_gzip = true;
   bool follow_redirects = false;
-  // Whether the answer will trickle in, so that little memory matters more than speed.
+  // Whether the answer will trickle in, so that little memory matters more than speed. Such
+  // requests to one endpoint share one HTTP/2 connection where the server offers it.
   bool long_lived = false;
 };
 
@@ -66,7 +68,9 @@ class ResponseStream {
 };
 
 // Threads share one client. There are no time-outs beyond that for connecting, and a request is
-// sent a second time only if it is a GET that met a dead connection.
+// sent a second time only if it is a GET that met a dead connection. Requests share connections
+// only when their endpoints are equal: kept HTTP/1.1 connections, one request at a time, and for
+// long-lived requests an HTTP/2 connection that carries them all at once.
 class Client {
  public:
   Client();
@@ -82,9 +86,12 @@ class Client {
 
   std::unique_ptr<Session> Take(const Endpoint& endpoint);
   void Keep(std::unique_ptr<Session> session);
+  Result<std::shared_ptr<Multiplexer>> Share(const Endpoint& endpoint);
 
   std::mutex mutex_;
   std::vector<std::unique_ptr<Session>> idle_;  // the longest idle first
+  // Each ends with the last of its requests.
+  std::vector<std::weak_ptr<Multiplexer>> multiplexers_;
 };
 
 // One GET on a connection of its own, through the environment's proxy and following redirects. The

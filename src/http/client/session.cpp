@@ -1,5 +1,7 @@
 #include "http/client/session.h"
 
+#include <sys/eventfd.h>
+
 #include <algorithm>
 #include <climits>
 
@@ -8,6 +10,7 @@
 #include "base/text.h"
 #include "base/thread_cache.h"
 #include "http/client/connection_settings.h"
+#include "http/client/multiplexer.h"
 
 namespace veltrane::http {
 namespace {
@@ -16,6 +19,8 @@ constexpr long kMostRedirects = 10;
 // A whole TLS record; much less where a thousand requests may be open, and quiet, at once.
 constexpr long kReceiveBufferBytes = 16 * 1024;
 constexpr long kLongLivedReceiveBufferBytes = 1500;
+// What a multiplexer's thread receives for a caller before it holds back.
+constexpr size_t kMostWaitingBytes = 256 * 1024;
 
 // Small, since every open watch holds one, but never smaller than the request's head: over TLS
 // libcurl 7.88 stops sending a head that fills its buffer twice, and waits for ever.
@@ -27,11 +32,24 @@ long SendBufferBytes(const ClientRequest& request) {
 
 bool IsControl(unsigned char c) { return (c < 0x20 && c != '\t') || c == 0x7f; }
 
+void TakeHeaderLine(Response& response, bool& has_head, std::string_view line) {
+  if (line.starts_with("HTTP/")) {
+    // Interim answers and redirects come first, each with a head of its own.
+    response = {.status =
+                    static_cast<int>(ParseInt(line.substr(line.find(' ') + 1, 3)).value_or(0))};
+  } else if (const size_t colon = line.find(':'); colon != std::string_view::npos) {
+    response.headers.Add(line.substr(0, colon), Trim(line.substr(colon + 1)));
+  } else if (line.empty()) {
+    has_head = response.status >= 200;
+  }
+}
+
 }  // namespace
 
 Result<std::unique_ptr<Session>> Session::Create(const Endpoint& endpoint) {
   static const CURLcode kInitialised = curl_global_init(CURL_GLOBAL_DEFAULT);
   std::unique_ptr<Session> session(new Session(endpoint));
+  session->multi_ = curl_multi_init();
   if (kInitialised != CURLE_OK || session->multi_ == nullptr || session->easy_ == nullptr) {
     return Fail("cannot set up an HTTP connection");
   }
@@ -39,11 +57,29 @@ Result<std::unique_ptr<Session>> Session::Create(const Endpoint& endpoint) {
   return session;
 }
 
-Session::Session(Endpoint endpoint)
-    : endpoint_(std::move(endpoint)), multi_(curl_multi_init()), easy_(curl_easy_init()) {}
+Result<std::unique_ptr<Session>> Session::Create(std::shared_ptr<Multiplexer> multiplexer) {
+  static const CURLcode kInitialised = curl_global_init(CURL_GLOBAL_DEFAULT);
+  std::unique_ptr<Session> session(new Session(multiplexer->endpoint()));
+  if (kInitialised != CURLE_OK || session->easy_ == nullptr) {
+    return Fail("cannot set up an HTTP connection");
+  }
+  session->arrivals_ = std::make_unique<Arrivals>();
+  session->arrivals_->multiplexer = std::move(multiplexer);
+  session->arrivals_->signal = Descriptor(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
+  if (!session->arrivals_->signal) return FailSystem("eventfd", errno);
+  session->ApplyEndpoint();
+  Multiplexer::Prepare(session->easy_);
+  return session;
+}
+
+Session::Session(Endpoint endpoint) : endpoint_(std::move(endpoint)), easy_(curl_easy_init()) {}
 
 Session::~Session() {
-  curl_multi_remove_handle(multi_, easy_);
+  if (arrivals_) {
+    arrivals_->multiplexer->Remove(easy_);
+  } else {
+    curl_multi_remove_handle(multi_, easy_);
+  }
   curl_easy_cleanup(easy_);
   curl_multi_cleanup(multi_);
   curl_slist_free_all(header_lines_);
@@ -58,6 +94,7 @@ void Session::ApplyEndpoint() {
   curl_easy_setopt(easy_, CURLOPT_WRITEFUNCTION, OnBody);
   curl_easy_setopt(easy_, CURLOPT_WRITEDATA, this);
   curl_easy_setopt(easy_, CURLOPT_ERRORBUFFER, error_text_.data());
+  curl_easy_setopt(easy_, CURLOPT_PRIVATE, this);
 
   curl_easy_setopt(easy_, CURLOPT_PATH_AS_IS, 1L);
   curl_easy_setopt(easy_, CURLOPT_USERAGENT, kUserAgent);
@@ -100,7 +137,9 @@ Status Session::Start(ClientRequest request) {
   curl_easy_setopt(easy_, CURLOPT_CUSTOMREQUEST, request_.method.c_str());
   curl_easy_setopt(easy_, CURLOPT_ACCEPT_ENCODING, request_.accept_gzip ? "gzip" : nullptr);
   curl_easy_setopt(easy_, CURLOPT_FOLLOWLOCATION, request_.follow_redirects ? 1L : 0L);
-  if (const CURLMcode code = curl_multi_add_handle(multi_, easy_); code != CURLM_OK) {
+  if (arrivals_) {
+    arrivals_->multiplexer->Add(easy_);
+  } else if (const CURLMcode code = curl_multi_add_handle(multi_, easy_); code != CURLM_OK) {
     return Failure(curl_multi_strerror(code));
   }
   return {};
@@ -111,6 +150,7 @@ Result<bool> Session::Advance(const Context& context) {
   if (outcome_ == CURLE_ABORTED_BY_CALLBACK) return Failure("connection closed before an answer");
   if (outcome_)
     return Failure(error_text_[0] != 0 ? error_text_.data() : curl_easy_strerror(*outcome_));
+  if (arrivals_) return Receive(context);
 
   // libcurl's socket interface would let us wait on the context directly, but it costs every open
   // watch a table of 30 KB.
@@ -128,10 +168,49 @@ Result<bool> Session::Advance(const Context& context) {
   return true;
 }
 
+Result<bool> Session::Receive(const Context& context) {
+  Arrivals& arrivals = *arrivals_;
+  if (const Status waited = context.Wait(arrivals.signal.get(), POLLIN); !waited) {
+    return Failure(waited.error().message);
+  }
+  eventfd_t news = 0;
+  eventfd_read(arrivals.signal.get(), &news);
+  bool resume = false;
+  {
+    const std::lock_guard lock(arrivals.mutex);
+    if (arrivals.has_head && !has_head_) {
+      response_ = std::move(arrivals.head);
+      has_head_ = true;
+    }
+    if (response_.body.empty()) {
+      response_.body.swap(arrivals.body);
+    } else {
+      response_.body.append(arrivals.body);
+      std::exchange(arrivals.body, {});
+    }
+    resume = std::exchange(arrivals.paused, false);
+    outcome_ = arrivals.outcome;
+  }
+  if (resume) arrivals.multiplexer->Resume(easy_);
+  return true;
+}
+
+void Session::Tell(Arrivals& arrivals) { eventfd_write(arrivals.signal.get(), 1); }
+
+void Session::OnDone(CURL* easy, CURLcode outcome) {
+  Session* session = nullptr;
+  curl_easy_getinfo(easy, CURLINFO_PRIVATE, &session);
+  Arrivals& arrivals = *session->arrivals_;
+  const std::lock_guard lock(arrivals.mutex);
+  arrivals.outcome = outcome;
+  Tell(arrivals);
+}
+
 void Session::Rest() {
   response_.body.shrink_to_fit();
+  // A shared connection's buffers are its thread's to give back.
   curl_tlssessioninfo* tls = nullptr;
-  if (curl_easy_getinfo(easy_, CURLINFO_TLS_SSL_PTR, &tls) == CURLE_OK &&
+  if (!arrivals_ && curl_easy_getinfo(easy_, CURLINFO_TLS_SSL_PTR, &tls) == CURLE_OK &&
       tls->backend == CURLSSLBACKEND_OPENSSL && tls->internals != nullptr) {
     SSL_free_buffers(static_cast<SSL*>(tls->internals));
   }
@@ -139,7 +218,7 @@ void Session::Rest() {
 }
 
 bool Session::Recycle() {
-  if (outcome_ != CURLE_OK) return false;
+  if (arrivals_ || outcome_ != CURLE_OK) return false;
   curl_multi_remove_handle(multi_, easy_);
   curl_easy_setopt(easy_, CURLOPT_HTTPHEADER, nullptr);
   curl_slist_free_all(std::exchange(header_lines_, nullptr));
@@ -169,22 +248,33 @@ int Session::OnAttempt(void* self, char*, char*, int, int) {
 
 size_t Session::OnHeaderLine(char* data, size_t, size_t size, void* self) {
   auto& session = *static_cast<Session*>(self);
-  Response& response = session.response_;
   const std::string_view line = Trim({data, size});
-  if (line.starts_with("HTTP/")) {
-    // Interim answers and redirects come first, each with a head of its own.
-    response = {.status =
-                    static_cast<int>(ParseInt(line.substr(line.find(' ') + 1, 3)).value_or(0))};
-  } else if (const size_t colon = line.find(':'); colon != std::string_view::npos) {
-    response.headers.Add(line.substr(0, colon), Trim(line.substr(colon + 1)));
-  } else if (line.empty()) {
-    session.has_head_ = response.status >= 200;
+  if (session.arrivals_) {
+    Arrivals& arrivals = *session.arrivals_;
+    const std::lock_guard lock(arrivals.mutex);
+    if (!arrivals.has_head) TakeHeaderLine(arrivals.head, arrivals.has_head, line);
+    if (arrivals.has_head) Tell(arrivals);
+  } else {
+    TakeHeaderLine(session.response_, session.has_head_, line);
   }
   return size;
 }
 
 size_t Session::OnBody(char* data, size_t, size_t size, void* self) {
-  static_cast<Session*>(self)->response_.body.append(data, size);
+  auto& session = *static_cast<Session*>(self);
+  if (session.arrivals_) {
+    Arrivals& arrivals = *session.arrivals_;
+    const std::lock_guard lock(arrivals.mutex);
+    if (arrivals.body.size() >= kMostWaitingBytes) {
+      // libcurl hands the same bytes over again once the caller has taken the rest.
+      arrivals.paused = true;
+      return CURL_WRITEFUNC_PAUSE;
+    }
+    arrivals.body.append(data, size);
+    Tell(arrivals);
+  } else {
+    session.response_.body.append(data, size);
+  }
   return size;
 }
 
