@@ -78,7 +78,7 @@ Client::~Client() = default;
 Result<ResponseStream> Client::Open(const Context& context, const Endpoint& endpoint,
                                     ClientRequest request) {
   std::unique_ptr<Session> session;
-  if (request.long_lived) {
+  if (request.multiplexed) {
     session = TRY(Session::Create(TRY(Share(endpoint))));
   } else if (session = Take(endpoint); !session) {
     session = TRY(Session::Create(endpoint));

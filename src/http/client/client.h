@@ -28,9 +28,12 @@ struct ClientRequest {
   std::string body;
   bool accept_gzip = true;
   bool follow_redirects = false;
-  // Whether the answer will trickle in, so that little memory matters more than speed. Such
-  // requests to one endpoint share one HTTP/2 connection where the server offers it.
+  // Whether the answer will trickle in, so that little memory matters more than speed.
   bool long_lived = false;
+  // Whether it goes on a connection that carries many requests at once, where the server offers
+  // HTTP/2: for answers that come in small pieces, since libcurl 7.88 may keep back the end of an
+  // HTTP/2 answer that the caller was too slow for.
+  bool multiplexed = false;
 };
 
 // An answer whose head has arrived. Its body is fetched only as fast as it is read. Dropping it
@@ -70,7 +73,7 @@ class ResponseStream {
 // Threads share one client. There are no time-outs beyond that for connecting, and a request is
 // sent a second time only if it is a GET that met a dead connection. Requests share connections
 // only when their endpoints are equal: kept HTTP/1.1 connections, one request at a time, and for
-// long-lived requests an HTTP/2 connection that carries them all at once.
+// multiplexed requests an HTTP/2 connection that carries many at once.
 class Client {
  public:
   Client();

@@ -1,4 +1,4 @@
-// Many long-lived requests to one endpoint on one connection. Private to the HTTP client.
+// Many multiplexed requests to one endpoint on one connection. Private to the HTTP client.
 #pragma once
 
 #include <atomic>
@@ -14,7 +14,7 @@
 
 namespace veltrane::http {
 
-// Drives the libcurl handles of one endpoint's long-lived requests on a thread of its own. Where
+// Drives the libcurl handles of one endpoint's multiplexed requests on a thread of its own. Where
 // the server offers HTTP/2 they share one connection, each request a stream of it, so that a
 // request costs neither a connection nor a TLS handshake; where it does not, each has a connection
 // of its own. Their callers' threads wait only for what this thread hands them. All the requests

@@ -19,8 +19,9 @@ constexpr long kMostRedirects = 10;
 // A whole TLS record; much less where a thousand requests may be open, and quiet, at once.
 constexpr long kReceiveBufferBytes = 16 * 1024;
 constexpr long kLongLivedReceiveBufferBytes = 1500;
-// What a multiplexer's thread receives for a caller before it holds back.
-constexpr size_t kMostWaitingBytes = 256 * 1024;
+// What a multiplexer's thread receives for a caller before it holds back. Ample, since libcurl 7.88
+// may keep back the end of an HTTP/2 answer that ends while it is held back.
+constexpr size_t kMostWaitingBytes = 1024 * 1024;
 
 // Small, since every open watch holds one, but never smaller than the request's head: over TLS
 // libcurl 7.88 stops sending a head that fills its buffer twice, and waits for ever.
