@@ -1,5 +1,7 @@
 """Lists, gets and watches of any kind."""
 
+import base64
+import contextlib
 import json
 
 import pytest
@@ -157,6 +159,25 @@ def test_watches_that_end_oddly(server, cluster):
     cluster.intercept("/pods$", respond(b'{"type":"ADDED\\nevent:X","object":{}}\n{"type":"ADDED","object":{}}\n'))
     with server.events("/api/stream/kind/pods") as stream:
         assert [event for event, _ in stream] == ["ERROR"]
+
+
+def test_watches_share_a_connection_but_never_a_client_certificate(start, cluster):
+    cluster.add(pod("a"))
+    pair = cluster.authority.issue("carol")
+    config = cluster.kubeconfig()
+    other = cluster.kubeconfig("carol", user={
+        "client-certificate-data": base64.b64encode(pair.certificate.encode()).decode(),
+        "client-key-data": base64.b64encode(pair.key.encode()).decode()})
+    for section in ("clusters", "users", "contexts"):
+        config[section] += other[section]
+    server = start(kubeconfig=config)
+    with contextlib.ExitStack() as streams:
+        for context in ["test", "carol"] * 3:
+            assert next(iter(streams.enter_context(server.events("/api/stream/kind/pods", context=context))))
+        watches = cluster.sent("GET", "watch=true")
+        connections = {(w.user, w.writer.get_extra_info("peername")) for w in watches}
+    assert sorted(w.user for w in watches) == ["admin", "admin", "admin", "carol", "carol", "carol"]
+    assert sorted(user for user, _ in connections) == ["admin", "carol"]
 
 
 @pytest.mark.parametrize("path", ["/api/stream/kind/pods", "/api/kind/secrets?table=true"])
