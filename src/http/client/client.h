@@ -1,4 +1,5 @@
-// An HTTP/1.1 client whose connections are kept for reuse, and whose every wait can be cancelled.
+// An HTTP client whose connections are kept for reuse, and whose every wait can be cancelled. It
+// speaks HTTP/1.1, and HTTP/2 where many requests share a connection.
 #pragma once
 
 #include <functional>
