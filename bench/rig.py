@@ -27,7 +27,8 @@ http {{
   open_file_cache max=100;
   client_body_temp_path temp; proxy_temp_path temp; fastcgi_temp_path temp; uwsgi_temp_path temp; scgi_temp_path temp;
   server {{
-    listen 127.0.0.1:{port} ssl backlog=4096;
+    listen 127.0.0.1:{port} ssl http2 backlog=4096;
+    http2_max_concurrent_streams 1000;
     ssl_protocols TLSv1.3;
     ssl_certificate server.pem;
     ssl_certificate_key server.pem;
@@ -54,7 +55,8 @@ def _accepts(port):
 
 @contextlib.contextmanager
 def nginx(folder, answers, cluster):
-    """Serves `answers` over TLS, passes watches on to `cluster`, and yields its URL."""
+    """Serves `answers` over TLS, offering HTTP/2 as an API server does, passes watches on to `cluster`, and
+    yields its URL."""
     for path, body in answers.items():
         file = folder / f"answers/{path}.json"
         file.parent.mkdir(parents=True, exist_ok=True)

@@ -61,18 +61,20 @@ def cpu_per_request(programs, connections):
 
 
 def with_watches(process, url):
-    """Resident memory with 1,000 open watches, and the CPU time of five quiet seconds."""
+    """Resident memory with 1,000 open watches, the CPU time of opening them, and that of five quiet seconds."""
     parts = urlsplit(url)
     with contextlib.ExitStack() as watches:
+        before = cpu_ms(process)
         for _ in range(1000):
             connection = watches.enter_context(socket.create_connection((parts.hostname, parts.port)))
             connection.sendall(f"GET {parts.path}?{parts.query} HTTP/1.1\r\nHost: localhost\r\n\r\n".encode())
             while b"ADDED" not in (received := connection.recv(65536)):
                 assert received, "a watch ended"
+        opening = cpu_ms(process) - before
         time.sleep(5)  # Both programs give back what the handshakes left.
         before = cpu_ms(process)
         time.sleep(5)
-        return resident_mb(process), cpu_ms(process) - before
+        return resident_mb(process), opening, cpu_ms(process) - before
 
 
 def compare(folder, cluster, upstream):
@@ -92,9 +94,10 @@ def compare(folder, cluster, upstream):
         for url in (ours(server, 20), direct(proxy_url, 20)):
             urlopen(url).read()
         row("resident MB, idle after one request", resident_mb(server.process), resident_mb(proxy), 0, operator.le, 0.5)
-        memory, cpu = with_watches(server.process, f"{server.url}/api/stream/kind/pods?context=test&namespace=watched")
-        their_memory, _ = with_watches(proxy, f"{proxy_url}/api/v1/namespaces/watched/pods?watch=true")
-        row(f"resident MB, 1,000 watches (CPU in 5 quiet s: {cpu:.0f} ms)", memory, their_memory, 0, operator.le, 1.25)
+        memory, opening, quiet = with_watches(server.process, f"{server.url}/api/stream/kind/pods?context=test&namespace=watched")
+        their_memory, their_opening, _ = with_watches(proxy, f"{proxy_url}/api/v1/namespaces/watched/pods?watch=true")
+        row(f"resident MB, 1,000 watches (CPU in 5 quiet s: {quiet:.0f} ms)", memory, their_memory, 0, operator.le, 1)
+        row("CPU ms of opening those 1,000 watches", opening, their_opening, 0, operator.le, 2)
 
     with (start("one", 1) as server, start("fifty", 50) as crowded,
           kubectl_proxy(server.home / ".kube/config") as (proxy, proxy_url)):

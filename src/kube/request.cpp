@@ -121,7 +121,10 @@ Request&& Request::Accept(std::string_view types) && {
   return std::move(*this);
 }
 
-Request&& Request::Watching() && { return std::move(*this).LongLived().Parameter("watch", "true"); }
+Request&& Request::Watching() && {
+  request_.multiplexed = true;
+  return std::move(*this).LongLived().Parameter("watch", "true");
+}
 
 Request&& Request::LongLived() && {
   request_.long_lived = true;

@@ -49,7 +49,8 @@ class Request {
   Request&& Header(std::string_view name, std::string_view value) &&;
   // Replaces the media types asked for, which are "application/json, */*".
   Request&& Accept(std::string_view types) &&;
-  // Makes a list the watch of that list.
+  // Makes a list the watch of that list, which shares a connection with other watches where the
+  // server offers HTTP/2.
   Request&& Watching() &&;
   // Marks an answer that trickles in for as long as it is read, such as a followed log.
   Request&& LongLived() &&;

@@ -9,7 +9,7 @@ import tempfile
 import threading
 from dataclasses import dataclass
 
-from . import api
+from . import api, http2
 from .logs import ContainerLog
 from .pki import Authority
 from .store import Store
@@ -187,6 +187,7 @@ class Cluster:
     def _tls_context(self, hosts):
         context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
         context.verify_mode = ssl.CERT_OPTIONAL
+        context.set_alpn_protocols(["h2", "http/1.1"])
         context.load_verify_locations(cadata=self.authority.certificate)
         pair = self.authority.issue("kube-apiserver", hosts)
         with tempfile.NamedTemporaryFile("w") as file:
@@ -210,16 +211,26 @@ class Cluster:
                 return await rule.action(request)
         await api.serve(self, request)
 
+    async def _serve_answering_refusals(self, request):
+        try:
+            await self._serve_request(request)
+        except Refusal as refusal:
+            await request.answer(refusal.code, refusal.status)
+
     async def _serve_connection(self, reader, writer):
         self.connections_made += 1
         self._connections[asyncio.current_task()] = writer
+        tls = writer.get_extra_info("ssl_object")
         try:
-            while not writer.is_closing():
-                request = await Request.read(reader, writer)
-                try:
-                    await self._serve_request(request)
-                except Refusal as refusal:
-                    await request.answer(refusal.code, refusal.status)
+            if tls and tls.selected_alpn_protocol() == "h2":
+                await http2.Connection(reader, writer, self._serve_answering_refusals).run()
+            else:
+                while not writer.is_closing():
+                    request = await Request.read(reader, writer)
+                    try:
+                        await self._serve_answering_refusals(request)
+                    finally:
+                        request.ended = True
         except (OSError, asyncio.IncompleteReadError, asyncio.CancelledError):
             pass
         finally:

@@ -27,6 +27,7 @@ class Request:
     reader: asyncio.StreamReader = field(repr=False)
     writer: asyncio.StreamWriter = field(repr=False)
     user: str = None  # whose credentials it carried
+    ended: bool = False  # answered, or given up on a client that left
 
     @classmethod
     async def read(cls, reader, writer):

@@ -1,5 +1,7 @@
 """Lists, gets and watches of any kind."""
 
+import base64
+import contextlib
 import json
 
 import pytest
@@ -159,10 +161,29 @@ def test_watches_that_end_oddly(server, cluster):
         assert [event for event, _ in stream] == ["ERROR"]
 
 
+def test_watches_share_a_connection_but_never_a_client_certificate(start, cluster):
+    cluster.add(pod("a"))
+    pair = cluster.authority.issue("carol")
+    config = cluster.kubeconfig()
+    other = cluster.kubeconfig("carol", user={
+        "client-certificate-data": base64.b64encode(pair.certificate.encode()).decode(),
+        "client-key-data": base64.b64encode(pair.key.encode()).decode()})
+    for section in ("clusters", "users", "contexts"):
+        config[section] += other[section]
+    server = start(kubeconfig=config)
+    with contextlib.ExitStack() as streams:
+        for context in ["test", "carol"] * 3:
+            assert next(iter(streams.enter_context(server.events("/api/stream/kind/pods", context=context))))
+        watches = cluster.sent("GET", "watch=true")
+        connections = {(w.user, w.writer.get_extra_info("peername")) for w in watches}
+    assert sorted(w.user for w in watches) == ["admin", "admin", "admin", "carol", "carol", "carol"]
+    assert sorted(user for user, _ in connections) == ["admin", "carol"]
+
+
 @pytest.mark.parametrize("path", ["/api/stream/kind/pods", "/api/kind/secrets?table=true"])
 def test_hanging_up_ends_the_cluster_call(server, cluster, path):
     cluster.intercept("/secrets$", stall)
     with server.events(path):
-        eventually(lambda: cluster.sent("GET", "pods|secrets"))
-    eventually(lambda: cluster.open_connections == 0, "the cluster's connection closing")
+        calls = eventually(lambda: cluster.sent("GET", "pods|secrets"))
+    eventually(lambda: calls[0].ended, "the cluster's call ending")
     server.logged(None, method="GET", path=path.split("?")[0])

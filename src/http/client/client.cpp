@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/text.h"
+#include "http/client/multiplexer.h"
 #include "http/client/proxy.h"
 #include "http/client/session.h"
 
@@ -10,6 +11,10 @@ namespace veltrane::http {
 namespace {
 
 constexpr size_t kMostIdle = 64;
+// libcurl looks at every request of a connection whenever it is woken for one of them, so a
+// thousand watches on one connection would cost a million looks to open. Those of an endpoint are
+// spread over connections of this many each.
+constexpr long kRequestsPerMultiplexer = 64;
 
 std::string& TheUserAgent() {
   // Never destroyed: detached threads may still send while the process exits.
@@ -76,8 +81,12 @@ Client::~Client() = default;
 
 Result<ResponseStream> Client::Open(const Context& context, const Endpoint& endpoint,
                                     ClientRequest request) {
-  auto session = Take(endpoint);
-  if (!session) session = TRY(Session::Create(endpoint));
+  std::unique_ptr<Session> session;
+  if (request.multiplexed) {
+    session = TRY(Session::Create(TRY(Share(endpoint))));
+  } else if (session = Take(endpoint); !session) {
+    session = TRY(Session::Create(endpoint));
+  }
   TRY(session->Start(std::move(request)));
   while (!session->has_head()) {
     if (!TRY(session->Advance(context))) break;
@@ -103,6 +112,21 @@ void Client::Keep(std::unique_ptr<Session> session) {
   if (idle_.size() <= kMostIdle) return;
   evicted = std::move(idle_.front());
   idle_.erase(idle_.begin());
+}
+
+Result<std::shared_ptr<Multiplexer>> Client::Share(const Endpoint& endpoint) {
+  const std::lock_guard lock(mutex_);
+  std::erase_if(multiplexers_, [](const auto& multiplexer) { return multiplexer.expired(); });
+  for (const auto& held : multiplexers_) {
+    // Its requests hold it, and none takes it but under this lock.
+    if (held.use_count() >= kRequestsPerMultiplexer) continue;
+    if (auto multiplexer = held.lock(); multiplexer && multiplexer->endpoint() == endpoint) {
+      return multiplexer;
+    }
+  }
+  auto multiplexer = TRY(Multiplexer::Start(endpoint));
+  multiplexers_.push_back(multiplexer);
+  return multiplexer;
 }
 
 Result<Response> GetRequest(const Context& context, std::string_view url, size_t most,

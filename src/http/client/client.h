@@ -1,4 +1,5 @@
-// An HTTP/1.1 client whose connections are kept for reuse, and whose every wait can be cancelled.
+// An HTTP client whose connections are kept for reuse, and whose every wait can be cancelled. It
+// speaks HTTP/1.1, and HTTP/2 where many requests share a connection.
 #pragma once
 
 #include <functional>
@@ -14,6 +15,7 @@
 namespace veltrane::http {
 
 class Client;
+class Multiplexer;
 class Session;
 
 // The program whose requests these are, as "name/version", in the User-Agent of every request:
@@ -35,6 +37,10 @@ struct ClientRequest {
   bool long_lived = false;
   // The most of the answer's body that is held at once; more fails the request.
   size_t most_held = SIZE_MAX;
+  // Whether it goes on a connection that carries many requests at once, where the server offers
+  // HTTP/2: for answers that come in small pieces, since libcurl 7.88 may keep back the end of an
+  // HTTP/2 answer that the caller was too slow for.
+  bool multiplexed = false;
 };
 
 // An answer whose head has arrived. Its body is fetched only as fast as it is read. Dropping it
@@ -72,7 +78,9 @@ class ResponseStream {
 };
 
 // Threads share one client. There are no time-outs beyond that for connecting, and a request is
-// sent a second time only if it is a GET that met a dead connection.
+// sent a second time only if it is a GET that met a dead connection. Requests share connections
+// only when their endpoints are equal: kept HTTP/1.1 connections, one request at a time, and for
+// multiplexed requests an HTTP/2 connection that carries many at once.
 class Client {
  public:
   Client();
@@ -88,9 +96,12 @@ class Client {
 
   std::unique_ptr<Session> Take(const Endpoint& endpoint);
   void Keep(std::unique_ptr<Session> session);
+  Result<std::shared_ptr<Multiplexer>> Share(const Endpoint& endpoint);
 
   std::mutex mutex_;
   std::vector<std::unique_ptr<Session>> idle_;  // the longest idle first
+  // Each ends with the last of its requests.
+  std::vector<std::weak_ptr<Multiplexer>> multiplexers_;
 };
 
 // One GET on a connection of its own, through the environment's proxy and following redirects. The

@@ -3,19 +3,26 @@
 
 #include <array>
 #include <memory>
+#include <mutex>
 #include <optional>
 
 #include <curl/curl.h>
 
+#include "base/descriptor.h"
 #include "http/client/client.h"
 
 namespace veltrane::http {
 
-// Carries one request at a time to one endpoint. The caller's thread drives it, so nothing is
-// received while nobody asks for more.
+class Multiplexer;
+
+// Carries one request at a time to one endpoint. On a connection of its own, the caller's thread
+// drives it, so nothing is received while nobody asks for more. On a multiplexer's, that thread
+// receives, and holds back once a little is waiting for the caller.
 class Session {
  public:
   static Result<std::unique_ptr<Session>> Create(const Endpoint& endpoint);
+  // For one request, on the connections of `multiplexer`.
+  static Result<std::unique_ptr<Session>> Create(std::shared_ptr<Multiplexer> multiplexer);
   ~Session();
 
   const Endpoint& endpoint() const { return endpoint_; }
@@ -38,20 +45,41 @@ class Session {
   // Forgets the request, and tells whether it ended so that the connection can carry another.
   bool Recycle();
 
+  // For the multiplexer's thread: the transfer of `easy`, a session's, has ended.
+  static void OnDone(CURL* easy, CURLcode outcome);
+
  private:
+  // What the multiplexer's thread has received and the caller has not yet taken.
+  struct Arrivals {
+    std::shared_ptr<Multiplexer> multiplexer;
+    Descriptor signal;  // readable while there is news
+    std::mutex mutex;
+    Response head;
+    bool has_head = false;
+    std::string body;
+    bool paused = false;
+    std::optional<CURLcode> outcome;
+  };
+
   explicit Session(Endpoint endpoint);
+
+  Result<bool> Receive(const Context& context);
+  static void Tell(Arrivals& arrivals);
 
   void ApplyEndpoint();
   Status ApplyHeaders(const HeaderList& headers);
   std::unexpected<Error> Failure(std::string_view cause) const;
 
   static int OnAttempt(void* self, char*, char*, int, int);
+  // Once the head has arrived: reserves room for the body that it announces.
+  void MakeRoomForBody();
   static size_t OnHeaderLine(char* data, size_t, size_t size, void* self);
   static size_t OnBody(char* data, size_t, size_t size, void* self);
 
   const Endpoint endpoint_;
-  CURLM* multi_;
+  CURLM* multi_ = nullptr;  // none on a multiplexer's connections
   CURL* easy_;
+  std::unique_ptr<Arrivals> arrivals_;  // only on a multiplexer's
   curl_slist* connect_to_ = nullptr;
 
   ClientRequest request_;
