@@ -12,7 +12,7 @@ Result<Turnstile::Turn> Turnstile::Enter(const Context& context) {
 void Turnstile::Leave::operator()(Turnstile* turnstile) const {
   const std::lock_guard lock(turnstile->mutex_);
   turnstile->taken_ = false;
-  turnstile->freed_.Notify();
+  turnstile->freed_.NotifyOne();
 }
 
 }  // namespace veltrane

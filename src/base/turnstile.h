@@ -23,7 +23,7 @@ class Turnstile {
  private:
   std::mutex mutex_;
   bool taken_ = false;
-  Condition freed_;  // notified when the turn ends
+  Condition freed_;  // notified when the turn ends, one waiter at a time
 };
 
 }  // namespace veltrane

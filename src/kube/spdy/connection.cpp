@@ -88,7 +88,7 @@ void Connection::Close() {
   {
     std::lock_guard lock(mutex_);
     closing_ = true;
-    writers_.Notify();
+    WakeWriters();
   }
   Wake();
 }
@@ -112,12 +112,20 @@ void Connection::Push(std::string bytes) {
   queued_.push_back(std::move(bytes));
 }
 
+void Connection::WakeWriters() {
+  replies_.NotifyAll();
+  room_.NotifyAll();
+}
+
 Status Connection::Queue(std::string bytes, const Context& context, const StreamState& stream) {
   std::unique_lock lock(mutex_);
-  TRY(writers_.Wait(lock, context,
-                    [&] { return queued_bytes_ < kMostQueuedBytes || !Writable(stream); }));
-  TRY(Writable(stream));
-  Push(std::move(bytes));
+  Status queued = room_.Wait(lock, context,
+                             [&] { return queued_bytes_ < kMostQueuedBytes || !Writable(stream); });
+  if (queued) queued = Writable(stream);
+  if (queued) Push(std::move(bytes));
+  // What room is left goes to the next writer, whether or not this one took any.
+  if (queued_bytes_ < kMostQueuedBytes) room_.NotifyOne();
+  TRY(queued);
   lock.unlock();
   Wake();
   return {};
@@ -167,7 +175,7 @@ Status Connection::Exchange(http::RawConnection& connection) {
         out_.assign(control_);
         control_.clear();
         out_sent_ = 0;
-        if (!queued_.empty()) writers_.Notify();
+        if (!queued_.empty()) room_.NotifyOne();
         while (!queued_.empty() && out_.size() < kMostOutBytes) {
           queued_bytes_ -= queued_.front().size();
           out_ += queued_.front();
@@ -303,7 +311,7 @@ Status Connection::Handle(Frame frame) {
       with_stream(headers.stream_id, [&](StreamState& stream) {
         if (frame.type == FrameType::kSynReply) stream.replied = true;
         if (frame.fin()) stream.remote_ended = true;
-        writers_.Notify();
+        replies_.NotifyAll();
       });
       return {};
     }
@@ -312,7 +320,7 @@ Status Connection::Handle(Frame frame) {
       with_stream(reset.stream_id, [&](StreamState& stream) {
         stream.remote_ended = true;
         stream.reset_by_peer = true;
-        writers_.Notify();
+        WakeWriters();
       });
       return {};
     }
@@ -347,7 +355,7 @@ void Connection::Finish(std::optional<Error> failure) {
     full_streams_ = 0;
     queued_.clear();
     queued_bytes_ = 0;
-    writers_.Notify();
+    WakeWriters();
   }
   ended_.Cancel();
 }
@@ -358,7 +366,7 @@ uint32_t Stream::id() const { return state_->id; }
 
 Status Stream::WaitForReply(std::unique_lock<std::mutex>& lock, const Context& context) {
   const Connection::StreamState& state = *state_;
-  TRY(connection_->writers_.Wait(lock, context, [&] {
+  TRY(connection_->replies_.Wait(lock, context, [&] {
     return state.replied || state.remote_ended || !connection_->Writable(state);
   }));
   return connection_->Writable(state);
@@ -415,7 +423,7 @@ void Stream::Reset() {
   if (state.reset_here) return;
   state.reset_here = true;
   state.changed.notify_all();
-  connection_->writers_.Notify();
+  connection_->WakeWriters();
   // A stream that both sides have ended needs no reset.
   if (!known || connection_->finished_ || connection_->closing_) return;
   lock.unlock();

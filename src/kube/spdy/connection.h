@@ -76,6 +76,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
   // Whether `stream` may still send, and if not, why.
   Status Writable(const StreamState& stream) const;
   void Push(std::string bytes);
+  void WakeWriters();
 
   // Queues bytes for the connection's thread, after waiting while the queue is full, for as long
   // as `context` lasts and `stream` may still send.
@@ -88,9 +89,11 @@ class Connection : public std::enable_shared_from_this<Connection> {
   Descriptor wake_;  // an eventfd that rouses the connection's thread
 
   mutable std::mutex mutex_;
-  // Notified whenever a writer may go on: the queue has room, a stream has its reply or is reset,
-  // or the connection is closing or has ended.
-  Condition writers_;
+  // Writers that wait for a reply, woken all at once when one comes; and those that wait for room
+  // in the queue, woken one after another as long as room is left. All are woken when a stream
+  // is reset or the connection is closing or has ended.
+  Condition replies_;
+  Condition room_;
   std::deque<std::string> queued_;  // frames for the connection's thread to send
   size_t queued_bytes_ = 0;
   std::map<uint32_t, std::shared_ptr<StreamState>> streams_;
