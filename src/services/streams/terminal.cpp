@@ -30,8 +30,8 @@ void CopyInput(const TerminalPeer& peer, kube::RemoteCommand& command, const Con
     }
     if (!status || (!reaching && peer.context.Done())) break;
   }
-  // The browser has gone: the 0x04 that came with that ends a shell that waits for a line. Its
-  // socket is of no more use, and is given back now.
+  // The browser has gone: the 0x04 that came with that, if input still reached the shell, ends a
+  // shell that waits for a line. Its socket is of no more use, and is given back now.
   command.CloseInput(peer.context);
   peer.close();
   // A shell that has ended wakes this at once; one that ignores both is not waited for.
