@@ -4,7 +4,7 @@
 #include <memory>
 #include <mutex>
 
-#include "base/context.h"
+#include "base/condition.h"
 
 namespace veltrane {
 
@@ -23,8 +23,7 @@ class Turnstile {
  private:
   std::mutex mutex_;
   bool taken_ = false;
-  // Made by the first waiter, written to when the turn ends.
-  std::shared_ptr<Descriptor> freed_;
+  Condition freed_;  // notified when the turn ends, one waiter at a time
 };
 
 }  // namespace veltrane

@@ -146,7 +146,7 @@ void PortForwarder::Carry(http::Socket socket, uint64_t request_id) {
   auto data = connection_->OpenStream({{"streamtype", "data"}, {"port", port}, {"requestid", id}});
   if (!data) return failed(data.error());
   // Both are opened before either reply is waited for, which spares a round trip.
-  if (auto closed = (*error)->CloseWrite(); !closed) return failed(closed.error());
+  if (auto closed = (*error)->CloseWrite(stop_.context()); !closed) return failed(closed.error());
   spdy::Stream& in = **data;
 
   auto upstream = StartThread([&] {
@@ -158,10 +158,10 @@ void PortForwarder::Carry(http::Socket socket, uint64_t request_id) {
         return;
       }
       if (*received == 0) {
-        (void)in.CloseWrite();  // a half-close, which the pod sees as such
+        (void)in.CloseWrite(stop_.context());  // a half-close, which the pod sees as such
         return;
       }
-      if (!in.Write(std::string_view(buffer.data(), *received))) return;
+      if (!in.Write(stop_.context(), std::string_view(buffer.data(), *received))) return;
     }
   });
   if (!upstream) return failed(upstream.error());

@@ -35,7 +35,7 @@ Result<std::unique_ptr<RemoteCommand>> RemoteCommand::Start(
   remote->stdout_ = TRY(open("stdout"));
   // Older servers know no resize stream, and would wait for it for ever.
   if (remote->connection_->protocol() != "v2.channel.k8s.io") remote->resize_ = TRY(open("resize"));
-  TRY(remote->error_->CloseWrite());
+  TRY(remote->error_->CloseWrite(context));
   return remote;
 }
 

@@ -23,9 +23,14 @@ class RemoteCommand {
                                                       std::string_view container,
                                                       const std::vector<std::string>& command);
 
-  Status WriteInput(std::string_view bytes) { return stdin_->Write(bytes); }
-  // The command sees the end of its input.
-  void CloseInput() { (void)stdin_->CloseWrite(); }
+  // Waits while the server takes no more input, as when the command does not read it, for as
+  // long as `context` lasts.
+  Status WriteInput(const Context& context, std::string_view bytes) {
+    return stdin_->Write(context, bytes);
+  }
+  // The command sees the end of its input, unless `context` ends before the server has taken the
+  // input stream.
+  void CloseInput(const Context& context) { (void)stdin_->CloseWrite(context); }
 
   // The next piece of output, as it came; empty at the end.
   std::string ReadOutput() { return stdout_->Read(); }

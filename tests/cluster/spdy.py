@@ -3,6 +3,8 @@ control (no WINDOW_UPDATE sent, those received ignored), data that comes before 
 dropped, replies in any order, and resets in place of FIN at the end of an exec."""
 
 import asyncio
+import contextlib
+import select
 import struct
 import zlib
 
@@ -163,6 +165,18 @@ class Session:
     def go_away(self):
         self.send(control(GOAWAY, 0, struct.pack(">II", 0, 0)))
 
+    async def _held_back(self, stream):
+        """Waits until `stream` is read again. Nothing is read from the client meanwhile, so its
+        FIN waits behind what it has sent, but a reset ends the connection at once, as it does in
+        a real server's kernel."""
+        waits = select.poll()
+        waits.register(self.writer.get_extra_info("socket").fileno(), 0)  # errors and hang-ups
+        while not stream.drained.is_set():
+            if waits.poll(0):
+                raise ConnectionResetError("the client reset the connection")
+            with contextlib.suppress(asyncio.TimeoutError):
+                await asyncio.wait_for(stream.drained.wait(), 0.01)
+
     async def run(self):
         """Reads frames until the connection ends."""
         tasks = set()
@@ -210,7 +224,7 @@ class Session:
                     elif stream.incoming.qsize() > 32:
                         # Back-pressure is TCP's alone: a stream that is not read stops them all.
                         stream.drained.clear()
-                        await stream.drained.wait()
+                        await self._held_back(stream)
         except (asyncio.IncompleteReadError, ConnectionError, OSError, zlib.error, struct.error):
             pass
         finally:

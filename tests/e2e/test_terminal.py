@@ -104,12 +104,25 @@ def test_the_socket_closes_when_the_shell_ends(server, cluster, ending, fails):
     assert ("error running exec command" in server.log) == fails
 
 
-@pytest.mark.parametrize("line, leaving, cut", [
-    ("exec sleep 1000", "close", True),
-    ("stty raw; exec sleep 1000", "reset", True),  # a full-screen program takes 0x04 as a key
-    ("sleep 1; exit 3", "close", False),  # ends by itself, within the grace, as ever
+async def paste_until_held_back(ws):
+    """Pastes lines until the server takes no more: what the command does not read fills the
+    cluster's buffers, then the server's queue for the cluster, and then the socket."""
+    lines = ("y" * 63 + "\n") * (1 << 14)  # 1 MiB; a terminal keeps whole lines for the command
+    for _ in range(256):
+        try:
+            await asyncio.wait_for(ws.send(lines), 2)
+        except asyncio.TimeoutError:
+            return
+    pytest.fail("the paste was never held back")
+
+
+@pytest.mark.parametrize("line, paste, leaving, cut", [
+    ("exec sleep 1000", False, "close", True),
+    ("stty raw; exec sleep 1000", False, "reset", True),  # a full-screen program takes 0x04 as a key
+    ("exec sleep 1000", True, "reset", True),  # the cluster reads no more input, and holds the server back
+    ("sleep 1; exit 3", False, "close", False),  # ends by itself, within the grace, as ever
 ])
-def test_a_terminal_whose_client_has_gone_ends_whatever_its_shell_does(server, cluster, line, leaving, cut):
+def test_a_terminal_whose_client_has_gone_ends_whatever_its_shell_does(server, cluster, line, paste, leaving, cut):
     cluster.add(pod("web"))
     server.get("/healthz").ok()
     before = server.threads, server.descriptors
@@ -120,6 +133,8 @@ def test_a_terminal_whose_client_has_gone_ends_whatever_its_shell_does(server, c
         ws = await terminal(server, shell="sh")
         await ws.send(f"echo started; {line}\n")
         await until(ws, "started\r\n")
+        if paste:
+            await paste_until_held_back(ws)
         gone = time.monotonic()
         if leaving == "close":
             await ws.close()

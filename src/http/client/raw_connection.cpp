@@ -1,5 +1,9 @@
 #include "http/client/raw_connection.h"
 
+#include <linux/sockios.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+
 #include <array>
 #include <string>
 
@@ -94,6 +98,16 @@ Result<std::optional<size_t>> RawConnection::Receive(std::span<char> buffer) {
   if (code == CURLE_AGAIN) return std::nullopt;
   if (code != CURLE_OK) return Fail("cannot receive: {}", handle_->Cause(code));
   return received;
+}
+
+bool RawConnection::Backlogged() const {
+  int unsent = 0;
+  return ioctl(handle_->socket, SIOCOUTQNSD, &unsent) == 0 && unsent > 0;
+}
+
+void RawConnection::ResetOnClose() {
+  const linger at_once{.l_onoff = 1, .l_linger = 0};
+  setsockopt(handle_->socket, SOL_SOCKET, SO_LINGER, &at_once, sizeof at_once);
 }
 
 }  // namespace veltrane::http

@@ -35,6 +35,14 @@ class RawConnection {
   // The number of bytes received, nothing when none are there now, and 0 at the end.
   Result<std::optional<size_t>> Receive(std::span<char> buffer);
 
+  // Whether the system holds bytes that it could not send yet, as it does when the peer has
+  // stopped reading. A FIN would wait behind them.
+  bool Backlogged() const;
+
+  // Makes the close a reset, for a connection cut short: the peer learns of it at once, and what
+  // it has not taken yet is dropped, not left for the system to keep offering.
+  void ResetOnClose();
+
  private:
   struct Handle;
   explicit RawConnection(std::unique_ptr<Handle> handle);

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <chrono>
+#include <condition_variable>
 
 #include "base/thread.h"
 
@@ -77,9 +78,7 @@ Result<std::shared_ptr<Stream>> Connection::OpenStream(const HeaderPairs& header
   auto state = std::make_shared<StreamState>(id);
   streams_.emplace(id, state);
   // Queued under the same hold as the compression, so that blocks and ids go out in order.
-  std::string frame = SynStreamFrame(id, block, false);
-  queued_bytes_ += frame.size();
-  queued_.push_back(std::move(frame));
+  Push(SynStreamFrame(id, block, false));
   lock.unlock();
   Wake();
   return std::shared_ptr<Stream>(new Stream(shared_from_this(), std::move(state)));
@@ -89,8 +88,8 @@ void Connection::Close() {
   {
     std::lock_guard lock(mutex_);
     closing_ = true;
+    WakeWriters();
   }
-  queue_room_.notify_all();
   Wake();
 }
 
@@ -101,15 +100,41 @@ std::optional<Error> Connection::failure() const {
 
 void Connection::Wake() const { eventfd_write(wake_.get(), 1); }
 
-Status Connection::Queue(std::string bytes, bool urgent) {
-  std::unique_lock lock(mutex_);
-  if (!urgent) {
-    queue_room_.wait(lock,
-                     [&] { return queued_bytes_ < kMostQueuedBytes || finished_ || closing_; });
-  }
+Status Connection::Writable(const StreamState& stream) const {
   if (finished_ || closing_) return Fail("the SPDY connection has ended");
+  if (stream.reset_here || stream.reset_by_peer) return Fail("the SPDY stream was reset");
+  if (stream.sent_fin) return Fail("the SPDY stream is closed for writing");
+  return {};
+}
+
+void Connection::Push(std::string bytes) {
   queued_bytes_ += bytes.size();
   queued_.push_back(std::move(bytes));
+}
+
+void Connection::WakeWriters() {
+  replies_.NotifyAll();
+  room_.NotifyAll();
+}
+
+Status Connection::Queue(std::string bytes, const Context& context, const StreamState& stream) {
+  std::unique_lock lock(mutex_);
+  Status queued = room_.Wait(lock, context,
+                             [&] { return queued_bytes_ < kMostQueuedBytes || !Writable(stream); });
+  if (queued) queued = Writable(stream);
+  if (queued) Push(std::move(bytes));
+  // What room is left goes to the next writer, whether or not this one took any.
+  if (queued_bytes_ < kMostQueuedBytes) room_.NotifyOne();
+  TRY(queued);
+  lock.unlock();
+  Wake();
+  return {};
+}
+
+Status Connection::QueueNow(std::string bytes) {
+  std::unique_lock lock(mutex_);
+  if (finished_ || closing_) return Fail("the SPDY connection has ended");
+  Push(std::move(bytes));
   lock.unlock();
   Wake();
   return {};
@@ -150,6 +175,7 @@ Status Connection::Exchange(http::RawConnection& connection) {
         out_.assign(control_);
         control_.clear();
         out_sent_ = 0;
+        if (!queued_.empty()) room_.NotifyOne();
         while (!queued_.empty() && out_.size() < kMostOutBytes) {
           queued_bytes_ -= queued_.front().size();
           out_ += queued_.front();
@@ -159,14 +185,17 @@ Status Connection::Exchange(http::RawConnection& connection) {
       reading = full_streams_ == 0;
       closing = closing_;
     }
-    queue_room_.notify_all();
     if (closing) {
       // A last word, if the socket takes it now; nobody waits for it.
-      if (TRY(Flush(connection))) {
+      bool said = TRY(Flush(connection));
+      if (said) {
         out_ = GoAwayFrame(0);
         out_sent_ = 0;
-        TRY(Flush(connection));
+        said = TRY(Flush(connection));
       }
+      // A peer that reads no more would never see a FIN behind what it has not taken, and one
+      // that does would find a frame cut short.
+      if (!said || connection.Backlogged()) connection.ResetOnClose();
       return {};
     }
 
@@ -282,6 +311,7 @@ Status Connection::Handle(Frame frame) {
       with_stream(headers.stream_id, [&](StreamState& stream) {
         if (frame.type == FrameType::kSynReply) stream.replied = true;
         if (frame.fin()) stream.remote_ended = true;
+        replies_.NotifyAll();
       });
       return {};
     }
@@ -290,6 +320,7 @@ Status Connection::Handle(Frame frame) {
       with_stream(reset.stream_id, [&](StreamState& stream) {
         stream.remote_ended = true;
         stream.reset_by_peer = true;
+        WakeWriters();
       });
       return {};
     }
@@ -324,8 +355,8 @@ void Connection::Finish(std::optional<Error> failure) {
     full_streams_ = 0;
     queued_.clear();
     queued_bytes_ = 0;
+    WakeWriters();
   }
-  queue_room_.notify_all();
   ended_.Cancel();
 }
 
@@ -333,39 +364,35 @@ Stream::~Stream() { Reset(); }
 
 uint32_t Stream::id() const { return state_->id; }
 
-Status Stream::WaitForReply(std::unique_lock<std::mutex>& lock) {
-  Connection::StreamState& state = *state_;
-  state.changed.wait(lock, [&] {
-    return state.replied || state.remote_ended || state.reset_here || connection_->finished_ ||
-           connection_->closing_;
-  });
-  if (connection_->finished_ || connection_->closing_) return Fail("the SPDY connection has ended");
-  if (state.reset_here || state.reset_by_peer) return Fail("the SPDY stream was reset");
-  if (state.sent_fin) return Fail("the SPDY stream is closed for writing");
-  return {};
+Status Stream::WaitForReply(std::unique_lock<std::mutex>& lock, const Context& context) {
+  const Connection::StreamState& state = *state_;
+  TRY(connection_->replies_.Wait(lock, context, [&] {
+    return state.replied || state.remote_ended || !connection_->Writable(state);
+  }));
+  return connection_->Writable(state);
 }
 
-Status Stream::Write(std::string_view data) {
+Status Stream::Write(const Context& context, std::string_view data) {
   {
     std::unique_lock lock(connection_->mutex_);
-    TRY(WaitForReply(lock));
+    TRY(WaitForReply(lock, context));
   }
   while (!data.empty()) {
     const std::string_view piece = data.substr(0, kMostDataFrameBytes);
-    TRY(connection_->Queue(DataFrame(state_->id, piece, false)));
+    TRY(connection_->Queue(DataFrame(state_->id, piece, false), context, *state_));
     data.remove_prefix(piece.size());
   }
   return {};
 }
 
-Status Stream::CloseWrite() {
+Status Stream::CloseWrite(const Context& context) {
   {
     std::unique_lock lock(connection_->mutex_);
-    TRY(WaitForReply(lock));
+    TRY(WaitForReply(lock, context));
     state_->sent_fin = true;
     if (state_->remote_ended && state_->unread.empty()) connection_->Forget(*state_);
   }
-  return connection_->Queue(DataFrame(state_->id, {}, true), true);
+  return connection_->QueueNow(DataFrame(state_->id, {}, true));
 }
 
 std::string Stream::Read() {
@@ -396,10 +423,11 @@ void Stream::Reset() {
   if (state.reset_here) return;
   state.reset_here = true;
   state.changed.notify_all();
+  connection_->WakeWriters();
   // A stream that both sides have ended needs no reset.
   if (!known || connection_->finished_ || connection_->closing_) return;
   lock.unlock();
-  (void)connection_->Queue(RstStreamFrame(state.id, kCancel), true);
+  (void)connection_->QueueNow(RstStreamFrame(state.id, kCancel));
 }
 
 }  // namespace veltrane::kube::spdy

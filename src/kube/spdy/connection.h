@@ -2,10 +2,11 @@
 //
 // The peer keeps no flow control: it sends no WINDOW_UPDATE and ignores ours, so none is kept
 // here either and back-pressure is TCP's alone. Outgoing bytes wait in a bounded queue, and a
-// stream that holds too much unread data stops all reading from the peer until it is read.
+// stream that holds too much unread data stops all reading from the peer until it is read. A
+// writer that the queue holds back waits with a Context of its own, so a peer that stops reading
+// holds no writer for longer than it is wanted.
 #pragma once
 
-#include <condition_variable>
 #include <deque>
 #include <map>
 #include <memory>
@@ -13,6 +14,7 @@
 #include <optional>
 #include <thread>
 
+#include "base/condition.h"
 #include "kube/client.h"
 #include "kube/spdy/frame.h"
 #include "kube/spdy/header_block.h"
@@ -40,7 +42,9 @@ class Connection : public std::enable_shared_from_this<Connection> {
   // drop what comes before. Fails once the connection ends or the peer is going away.
   Result<std::shared_ptr<Stream>> OpenStream(const HeaderPairs& headers);
 
-  // Says GOAWAY and ends the connection. Every stream ends as if reset. Any thread, any time.
+  // Says GOAWAY and ends the connection. Every stream ends as if reset, and every write returns.
+  // A connection that the peer has stopped reading is reset rather than closed, since the end of
+  // what it was sent would never reach it. Any thread, any time.
   void Close();
 
   // Ends when the connection has ended, by either side or by a fault.
@@ -66,19 +70,30 @@ class Connection : public std::enable_shared_from_this<Connection> {
   void Finish(std::optional<Error> failure);
 
   void Wake() const;
-  // Both under mutex_.
+  // All under mutex_.
   void Forget(StreamState& stream);
   void Drained(StreamState& stream);
+  // Whether `stream` may still send, and if not, why.
+  Status Writable(const StreamState& stream) const;
+  void Push(std::string bytes);
+  void WakeWriters();
 
-  // Queues bytes for the connection's thread, waiting while the queue is full unless `urgent`.
-  Status Queue(std::string bytes, bool urgent = false);
+  // Queues bytes for the connection's thread, after waiting while the queue is full, for as long
+  // as `context` lasts and `stream` may still send.
+  Status Queue(std::string bytes, const Context& context, const StreamState& stream);
+  // Queues bytes that must not wait, such as a FIN or a reset.
+  Status QueueNow(std::string bytes);
 
   const std::string protocol_;
   Cancellation ended_;
   Descriptor wake_;  // an eventfd that rouses the connection's thread
 
   mutable std::mutex mutex_;
-  std::condition_variable queue_room_;
+  // Writers that wait for a reply, woken all at once when one comes; and those that wait for room
+  // in the queue, woken one after another as long as room is left. All are woken when a stream
+  // is reset or the connection is closing or has ended.
+  Condition replies_;
+  Condition room_;
   std::deque<std::string> queued_;  // frames for the connection's thread to send
   size_t queued_bytes_ = 0;
   std::map<uint32_t, std::shared_ptr<StreamState>> streams_;
@@ -106,11 +121,14 @@ class Stream {
 
   uint32_t id() const;
 
-  // Sends data, once the peer has replied. Waits while the connection's queue is full. Fails once
-  // this side has closed or the stream or connection has ended.
-  Status Write(std::string_view data);
-  // Sends FIN: this side will send no more. The other side may go on.
-  Status CloseWrite();
+  // Sends data, once the peer has replied. Waits while the connection's queue is full, which a
+  // peer that does not read keeps full. Fails once this side has closed or the stream or
+  // connection has ended, and when `context` ends while it waits, for the reply or for room; a
+  // part of `data` may have been queued by then.
+  Status Write(const Context& context, std::string_view data);
+  // Sends FIN, once the peer has replied: this side will send no more. The other side may go on.
+  // Fails as Write does.
+  Status CloseWrite(const Context& context);
 
   // The next data that arrived, in order; empty at the end: FIN or a reset from the peer, a reset
   // here, or the end of the connection. A reset from the peer ends the stream as an ordinary end:
@@ -125,7 +143,7 @@ class Stream {
   Stream(std::shared_ptr<Connection> connection, std::shared_ptr<Connection::StreamState> state)
       : connection_(std::move(connection)), state_(std::move(state)) {}
 
-  Status WaitForReply(std::unique_lock<std::mutex>& lock);
+  Status WaitForReply(std::unique_lock<std::mutex>& lock, const Context& context);
 
   std::shared_ptr<Connection> connection_;
   std::shared_ptr<Connection::StreamState> state_;

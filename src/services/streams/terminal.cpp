@@ -13,26 +13,31 @@ namespace {
 // A message of the browser is handed over in pieces of this size.
 constexpr size_t kInputBytes = 32 * 1024;
 
-// Ends when the shell's output has ended, as `output_ended` does. Logs with `fields` when it ends
-// the session of a shell that outlives its browser.
+// Ends when the browser has gone, and then by kGoneClientGrace at most, or else when the shell's
+// output has ended, as `output_ended` does. Logs with `fields` when it ends the session of a shell
+// that outlives its browser.
 void CopyInput(const TerminalPeer& peer, kube::RemoteCommand& command, const Context& output_ended,
                const log::Fields& fields) {
   std::array<char, kInputBytes> buffer{};
+  // False once input cannot reach the shell: the session's input has ended, or the cluster held
+  // it back until the browser went. What the browser sends then is dropped.
+  bool reaching = true;
   for (;;) {
     const auto [count, status] = peer.read(buffer);
-    if (count > 0 && !command.WriteInput(std::string_view(buffer.data(), count))) return;
-    if (!status) {
-      // The browser has gone: the 0x04 that came with that ends a shell that waits for a line.
-      // Its socket is of no more use, and is given back now.
-      command.CloseInput();
-      peer.close();
-      // A shell that has ended wakes this at once; one that ignores both is not waited for.
-      if (!output_ended.Sleep(kGoneClientGrace)) return;
-      command.End();
-      log::With(fields).Info("closed exec session: the client has gone");
-      return;
+    if (count > 0 && reaching) {
+      reaching =
+          command.WriteInput(peer.context, std::string_view(buffer.data(), count)).has_value();
     }
+    if (!status || (!reaching && peer.context.Done())) break;
   }
+  // The browser has gone: the 0x04 that came with that, if input still reached the shell, ends a
+  // shell that waits for a line. Its socket is of no more use, and is given back now.
+  command.CloseInput(peer.context);
+  peer.close();
+  // A shell that has ended wakes this at once; one that ignores both is not waited for.
+  if (!output_ended.Sleep(kGoneClientGrace)) return;
+  command.End();
+  log::With(fields).Info("closed exec session: the client has gone");
 }
 
 Status CopyOutput(const TerminalPeer& peer, kube::RemoteCommand& command) {

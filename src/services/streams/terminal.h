@@ -30,9 +30,10 @@ struct TerminalPeer {
 inline constexpr std::chrono::seconds kGoneClientGrace{3};
 
 // Runs `shell` in the container on a terminal of a thread of its own, and returns at once. What
-// the user types goes to the shell unchanged; its output comes back chunk by chunk, each a text
-// message, with a character cut by a chunk's end held back for the next and bytes that are no
-// UTF-8 replaced. When the shell has ended the socket is closed, and its failure is logged as
+// the user types goes to the shell unchanged; while the cluster takes no more of it the browser
+// is read no further, but its going is still seen. The output comes back chunk by chunk, each a
+// text message, with a character cut by a chunk's end held back for the next and bytes that are
+// no UTF-8 replaced. When the shell has ended the socket is closed, and its failure is logged as
 // "error running exec command". When the browser has gone its socket is closed at once, and a
 // shell that has not ended within kGoneClientGrace has its exec session ended here, with
 // "closed exec session: the client has gone" in the log. Either way, everything of the terminal
