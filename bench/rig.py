@@ -82,6 +82,7 @@ def kubectl_proxy(kubeconfig):
 class Load:
     per_second: float
     median_ms: float
+    requests: int
 
 
 def wrk(url, connections, seconds):
@@ -90,7 +91,8 @@ def wrk(url, connections, seconds):
     assert "Non-2xx" not in report and "Socket errors" not in report, report
     median, unit = re.search(r"50%\s+([\d.]+)(\w+)", report).groups()
     return Load(float(re.search(r"Requests/sec:\s+([\d.]+)", report)[1]),
-                float(median) * {"us": 0.001, "ms": 1, "s": 1000}[unit])
+                float(median) * {"us": 0.001, "ms": 1, "s": 1000}[unit],
+                int(re.search(r"(\d+) requests in", report)[1]))
 
 
 def cpu_ms(process):

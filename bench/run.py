@@ -49,6 +49,17 @@ def measure(urls, connections, figure):
     return [statistics.median(column) for column in zip(*rounds)]
 
 
+def cpu_per_request(runs, connections):
+    """The median CPU time in ms that each process spends on a request for its URL, taking turns."""
+    def once(process, url):
+        before = cpu_ms(process)
+        load = wrk(url, connections, SECONDS)
+        return (cpu_ms(process) - before) / load.requests
+
+    rounds = [[once(process, url) for process, url in runs] for _ in range(ROUNDS)]
+    return [statistics.median(column) for column in zip(*rounds)]
+
+
 def with_watches(process, url):
     """Resident memory with 1,000 open watches, and the CPU time of five quiet seconds."""
     parts = urlsplit(url)
@@ -93,6 +104,11 @@ def compare(folder, cluster, upstream):
         row("the same with 50 contexts; yardstick: ours with one", crowded_rate, rates[0], 0, operator.ge, 0.7)
         row("20-row Table, 1 connection, median ms", *measure(small, 1, "median_ms"), operator.le, 1)
         row("5,000-row Table, 1 connection, median ms", *measure(large, 1, "median_ms"), operator.le, 1.5)
+        plain = [(server.process, f"{server.url}/api/kind/pods?context=test&namespace=plain-2000"),
+                 (proxy, f"{proxy_url}/api/v1/namespaces/plain-2000/pods")]
+        for connections in (1, 16):
+            row(f"plain list of 2,000 pods, {connections} connection{'s' * (connections > 1)}, CPU ms per request",
+                *cpu_per_request(plain, connections), 0, operator.le, 1)
         usage = [f"{server.url}/api/usage-metrics/deployments?context=test&namespace=usage-{n}" for n in (500, 50)]
         row("usage of 500 deployments over 5,000 pods, median ms; yardstick: 50 over 500",
             *measure(usage, 1, "median_ms"), 0, operator.le, 15)
@@ -105,8 +121,9 @@ def main():
         folder = Path(name)
         cluster.add(pod("web-1", "watched"))
         with nginx(folder, answers(), cluster) as upstream:
-            sizes = [(folder / f"answers/api/v1/namespaces/rows-{rows}/pods.json").stat().st_size for rows in (20, 5000)]
-            print(f"The Tables are {sizes[0]:,} and {sizes[1]:,} bytes.\n")
+            sizes = [(folder / f"answers/api/v1/namespaces/{namespace}/pods.json").stat().st_size
+                     for namespace in ("rows-20", "rows-5000", "plain-2000")]
+            print(f"The Tables are {sizes[0]:,} and {sizes[1]:,} bytes, the plain list {sizes[2]:,}.\n")
             compare(folder, cluster, upstream)
 
 
