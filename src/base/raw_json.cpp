@@ -210,6 +210,13 @@ size_t StringEnd(std::string_view text, size_t quote) {
   return text.size();
 }
 
+// A mark's parts.
+constexpr int kMarkByte = 56;
+constexpr uint64_t kSpaced = uint64_t{1} << 55;
+constexpr uint64_t kMarkPosition = kSpaced - 1;
+
+bool AllSpace(const char* begin, const char* end) { return std::all_of(begin, end, IsJsonSpace); }
+
 // Whether the text between a member's colon and what follows is a number, true, false or null, as
 // the scanner takes and checks it.
 bool IsPlainScalar(std::string_view text) {
@@ -318,6 +325,8 @@ void RawObjectReader::ScanBlock(const char* block, size_t position) {
   const int closed = CountBits(closers);
   if (depth_ - closed > levels_) {
     depth_ += CountBits(openers) - closed;
+    // A block that is skipped lies inside a value whose inside is never looked at.
+    spaced_to_end_ = false;
     return;
   }
 
@@ -329,7 +338,7 @@ void RawObjectReader::ScanBlock(const char* block, size_t position) {
     const uint64_t bit = uint64_t{1} << at;
     pending &= pending - 1;
     if ((punctuation & bit) != 0) {
-      marks_.push_back(position + at);
+      AddMark(block, position, at);
       continue;
     }
     const bool opens = (openers & bit) != 0;
@@ -339,11 +348,23 @@ void RawObjectReader::ScanBlock(const char* block, size_t position) {
       return;
     }
     depth_ += opens ? 1 : -1;
-    if (depth_ <= (opens ? levels_ + 1 : levels_)) marks_.push_back(position + at);
+    if (depth_ <= (opens ? levels_ + 1 : levels_)) AddMark(block, position, at);
     // From here on, the punctuation matters only within the kept levels.
     const uint64_t onwards = ~uint64_t{0} << at;
     pending = Kept(depth_) ? pending | (punctuation & onwards) : pending & ~punctuation;
   }
+  const size_t last = marks_.empty() ? 0 : marks_.back() & kMarkPosition;
+  spaced_to_end_ = last >= position ? AllSpace(block + (last - position) + 1, block + 64)
+                                    : spaced_to_end_ && AllSpace(block, block + 64);
+}
+
+void RawObjectReader::AddMark(const char* block, size_t position, int at) {
+  const size_t last = marks_.empty() ? 0 : marks_.back() & kMarkPosition;
+  const bool spaced = !marks_.empty() && last >= position
+                          ? AllSpace(block + (last - position) + 1, block + at)
+                          : spaced_to_end_ && AllSpace(block, block + at);
+  marks_.push_back((position + at) | (spaced ? kSpaced : 0) |
+                   uint64_t{static_cast<unsigned char>(block[at])} << kMarkByte);
 }
 
 void RawObjectReader::Feed(std::string_view text) {
@@ -392,17 +413,18 @@ class RawObjectReader::Walk {
  public:
   using Member = RawObject::Member;
 
-  Walk(std::string_view text, const std::vector<size_t>& marks, int levels)
+  Walk(std::string_view text, const std::vector<uint64_t>& marks, int levels)
       : text_(text), marks_(marks), levels_(levels) {}
 
-  char Mark(size_t index) const { return text_[marks_[index]]; }
-  size_t Position(size_t index) const { return marks_[index]; }
+  char Mark(size_t index) const { return static_cast<char>(marks_[index] >> kMarkByte); }
+  size_t Position(size_t index) const { return marks_[index] & kMarkPosition; }
   size_t size() const { return marks_.size(); }
 
   // Where the mark of that position is, if there is one.
   std::optional<size_t> Find(size_t position) const {
-    const auto found = std::ranges::lower_bound(marks_, position);
-    if (found == marks_.end() || *found != position) return {};
+    const auto found = std::ranges::lower_bound(marks_, position, {},
+                                                [](uint64_t mark) { return mark & kMarkPosition; });
+    if (found == marks_.end() || (*found & kMarkPosition) != position) return {};
     return found - marks_.begin();
   }
 
@@ -410,12 +432,11 @@ class RawObjectReader::Walk {
   // to `members` and returns where it closes.
   std::optional<size_t> Object(size_t open, int depth, std::vector<Member>& members) const {
     if (open + 1 >= size()) return {};
-    if (Mark(open + 1) == '}')
-      return Spaced(open, open + 1) ? std::optional(open + 1) : std::nullopt;
+    if (Mark(open + 1) == '}') return Spaced(open + 1) ? std::optional(open + 1) : std::nullopt;
     // Each member is a key's two quotes and a colon, then its value.
     for (size_t at = open + 1;;) {
-      if (at + 2 >= size() || Mark(at) != '"' || Mark(at + 2) != ':' || !Spaced(at - 1, at) ||
-          !Spaced(at + 1, at + 2)) {
+      if (at + 2 >= size() || Mark(at) != '"' || Mark(at + 2) != ':' || !Spaced(at) ||
+          !Spaced(at + 2)) {
         return {};
       }
       const std::string_view key =
@@ -435,8 +456,7 @@ class RawObjectReader::Walk {
   template <typename Visit>
   std::optional<size_t> Array(size_t open, int depth, const Visit& element) const {
     if (open + 1 >= size()) return {};
-    if (Mark(open + 1) == ']')
-      return Spaced(open, open + 1) ? std::optional(open + 1) : std::nullopt;
+    if (Mark(open + 1) == ']') return Spaced(open + 1) ? std::optional(open + 1) : std::nullopt;
     for (size_t before = open;;) {
       std::string_view value;
       std::vector<Member> members;
@@ -449,10 +469,8 @@ class RawObjectReader::Walk {
   }
 
  private:
-  // Whether only white space lies between the marks `from` and `to`.
-  bool Spaced(size_t from, size_t to) const {
-    return OnlySpace(text_, Position(from) + 1, Position(to));
-  }
+  // Whether only white space lies between the mark `at` and the one before it.
+  bool Spaced(size_t at) const { return (marks_[at] & kSpaced) != 0; }
 
   // The mark that closes the value that opens at the mark `open`, by the count of brackets, which
   // is all that the scanner looks at below the outermost object's members.
@@ -485,7 +503,7 @@ class RawObjectReader::Walk {
       value = text_.substr(begin, end - begin);
       return IsPlainScalar(value) ? std::optional(at) : std::nullopt;
     }
-    if (!Spaced(before, at)) return {};
+    if (!Spaced(at)) return {};
     std::optional<size_t> close = at + 1;
     if (symbol == '"') {
       // Two quotes.
@@ -498,13 +516,13 @@ class RawObjectReader::Walk {
     } else {
       close = Array(at, depth, [](std::string_view, const std::vector<Member>&) { return true; });
     }
-    if (!close || *close + 1 >= size() || !Spaced(*close, *close + 1)) return {};
+    if (!close || *close + 1 >= size() || !Spaced(*close + 1)) return {};
     value = text_.substr(Position(at), Position(*close) - Position(at) + 1);
     return *close + 1;
   }
 
   std::string_view text_;
-  const std::vector<size_t>& marks_;
+  const std::vector<uint64_t>& marks_;
   int levels_;
 };
 
@@ -514,8 +532,8 @@ std::optional<RawObject> RawObjectReader::Members(const std::string& text) const
   if (text.size() > simdjson::SIMDJSON_MAXSIZE_BYTES) return {};
   const Walk walk(text, marks_, 1);
   const size_t last = marks_.size() - 1;
-  if (walk.Mark(0) != '{' || !OnlySpace(text, 0, marks_[0]) || walk.Mark(last) != '}' ||
-      !OnlySpace(text, marks_[last] + 1, text.size())) {
+  if (walk.Mark(0) != '{' || !OnlySpace(text, 0, walk.Position(0)) || walk.Mark(last) != '}' ||
+      !OnlySpace(text, walk.Position(last) + 1, text.size())) {
     return {};
   }
   RawObject object;

@@ -91,6 +91,7 @@ class RawObjectReader {
   class Walk;
 
   void ScanBlock(const char* block, size_t position);
+  void AddMark(const char* block, size_t position, int at);
   std::optional<RawObject> Members(const std::string& text) const;
   bool Kept(int64_t depth) const { return depth >= 1 && depth <= levels_; }
 
@@ -104,8 +105,12 @@ class RawObjectReader {
   bool rescanned_ = false;
   std::string_view finished_;  // the text that Finish read without Scan
   // Where the outermost object's brackets lie, and within the kept levels the quotes, colons,
-  // commas and brackets, and the brackets of the values one level further in.
-  std::vector<size_t> marks_;
+  // commas and brackets, and the brackets of the values one level further in. Each has its
+  // position in its low bits, its byte in its highest, and kSpaced: whether only white space lies
+  // between it and the mark before. So the marks are read without going back to the text, which
+  // has long left the processor's caches when a large one has arrived.
+  std::vector<uint64_t> marks_;
+  bool spaced_to_end_ = false;  // whether the last block ended in white space since its last mark
 };
 
 // Cuts the members named `keys` out of `text`, of which `object` is the scan. The scan is void
