@@ -553,7 +553,7 @@ std::optional<std::vector<RawObjectReader::Element>> RawObjectReader::Objects(
     if (!text.starts_with('{')) return false;
     RawObject object;
     object.members_ = std::move(members);
-    object.readable_end_ = text.end();
+    object.readable_end_ = text.data() + text.size();
     elements.push_back({text, std::move(object)});
     return true;
   };

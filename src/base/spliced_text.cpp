@@ -9,8 +9,8 @@ const std::string& SplicedText::Hold(std::string text) {
 void SplicedText::Append(std::string_view piece) {
   if (piece.empty()) return;
   size_ += piece.size();
-  if (!pieces_.empty() && pieces_.back().end() == piece.begin()) {
-    pieces_.back() = {pieces_.back().begin(), pieces_.back().size() + piece.size()};
+  if (!pieces_.empty() && pieces_.back().data() + pieces_.back().size() == piece.data()) {
+    pieces_.back() = {pieces_.back().data(), pieces_.back().size() + piece.size()};
   } else {
     pieces_.push_back(piece);
   }

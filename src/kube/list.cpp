@@ -77,13 +77,13 @@ std::optional<SplicedText> SplicedItems(const RawObject& list, const RawObjectRe
   for (const auto& [text, object] : *elements) {
     if (previous != nullptr) {
       // A lone comma of the answer joins the pieces before and after it.
-      const std::string_view between(previous, text.begin() - previous);
+      const std::string_view between(previous, text.data() - previous);
       items.Append(between == "," ? between : ",");
     }
     items.Append(text.substr(0, 1));
     if (!type.empty() && Untyped(object)) items.Append(object.members().empty() ? bare : typed);
     items.Append(text.substr(1));
-    previous = text.end();
+    previous = text.data() + text.size();
   }
   items.Append(array.substr(array.size() - 1));
   items.Append(std::move(body));
