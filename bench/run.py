@@ -109,6 +109,11 @@ def compare(folder, cluster, upstream):
             *cpu_per_request([(server.process, small[0]), (proxy, small[1])], 16), 0, operator.le, 0.67)
         row("20-row Table, 1 connection, median ms", *measure(small, 1, "median_ms"), operator.le, 1)
         row("5,000-row Table, 1 connection, median ms", *measure(large, 1, "median_ms"), operator.le, 1.5)
+        plain = [(server.process, f"{server.url}/api/kind/pods?context=test&namespace=plain-2000"),
+                 (proxy, f"{proxy_url}/api/v1/namespaces/plain-2000/pods")]
+        for connections in (1, 16):
+            row(f"CPU µs per request, plain list of 2,000 pods, {connections} connection{'s' * (connections > 1)}",
+                *cpu_per_request(plain, connections), 0, operator.le, 1)
         usage = [f"{server.url}/api/usage-metrics/deployments?context=test&namespace=usage-{n}" for n in (500, 50)]
         row("usage of 500 deployments over 5,000 pods, median ms; yardstick: 50 over 500",
             *measure(usage, 1, "median_ms"), 0, operator.le, 15)
@@ -121,8 +126,9 @@ def main():
         folder = Path(name)
         cluster.add(pod("web-1", "watched"))
         with nginx(folder, answers(), cluster) as upstream:
-            sizes = [(folder / f"answers/api/v1/namespaces/rows-{rows}/pods.json").stat().st_size for rows in (20, 5000)]
-            print(f"The Tables are {sizes[0]:,} and {sizes[1]:,} bytes.\n")
+            sizes = [(folder / f"answers/api/v1/namespaces/{namespace}/pods.json").stat().st_size
+                     for namespace in ("rows-20", "rows-5000", "plain-2000")]
+            print(f"The Tables are {sizes[0]:,} and {sizes[1]:,} bytes, the plain list {sizes[2]:,}.\n")
             compare(folder, cluster, upstream)
 
 

@@ -35,4 +35,10 @@ http::Response Json(RawJson json) {
   return {200, {{"Content-Type", "application/json; charset=utf-8"}}, std::move(json.text)};
 }
 
+http::Response Json(SplicedText json) {
+  http::Response response = Json(RawJson{});
+  response.spliced_body = std::move(json);
+  return response;
+}
+
 }  // namespace veltrane::api

@@ -51,6 +51,7 @@ http::Response HandleError(const Failure& failure);
 
 // 200 with JSON: text as it is, or a value, a record or a list of them.
 http::Response Json(RawJson json);
+http::Response Json(SplicedText json);
 
 template <typename T>
 http::Response Json(const T& value) {

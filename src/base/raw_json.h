@@ -56,13 +56,19 @@ class RawObject {
 // Checks an object's text while the rest of it is still arriving, so that little is left to do
 // after its last byte: Finish then gives what RawObject::Scan gives for the whole text, failures
 // and their wording included. The reader takes 64 bytes at a time, carries strings, escapes and
-// the depth of brackets from one block to the next, and keeps where the outermost object's own
-// punctuation lies. Inside its members' values it counts brackets, as Scan does, without matching
+// the depth of brackets from one block to the next, and keeps where the punctuation of the
+// outermost object lies, and that of the values within it down to the levels that it is asked to
+// keep. Below those it counts brackets, as Scan does inside a member's value, without matching
 // them. A text that it cannot vouch for by itself (anything but one object whose members are each
-// a key, a colon and a value) it leaves to Scan, which reads it all again: a broken answer costs
-// that second reading, a well-formed one does not. Belongs to one thread.
+// a key, a colon and a value, and whose kept levels are well-formed JSON) it leaves to Scan, which
+// reads it all again: a broken answer costs that second reading, a well-formed one does not.
+// Belongs to one thread.
 class RawObjectReader {
  public:
+  // Level 1 is the outermost object's members; each level more keeps the members or elements of
+  // the values one level further in.
+  explicit RawObjectReader(int levels = 1) : levels_(levels) {}
+
   // `text` is all that has arrived so far: at each call the same text, grown at its end.
   void Feed(std::string_view text);
 
@@ -72,10 +78,24 @@ class RawObjectReader {
   // Whether Finish left the text to Scan.
   bool rescanned() const { return rescanned_; }
 
- private:
-  void ScanBlock(const char* block, size_t position);
-  std::optional<RawObject> Members(const std::string& text) const;
+  struct Element {
+    std::string_view text;
+    RawObject object;  // as RawObject::Scan gives it for `text` alone
+  };
 
+  // After a Finish that did without Scan, by a reader that keeps three levels: the elements of
+  // `array`, the value of a member of what Finish gave. None unless it is an array of objects.
+  std::optional<std::vector<Element>> Objects(std::string_view array) const;
+
+ private:
+  class Walk;
+
+  void ScanBlock(const char* block, size_t position);
+  void AddMark(const char* block, size_t position, int at);
+  std::optional<RawObject> Members(const std::string& text) const;
+  bool Kept(int64_t depth) const { return depth >= 1 && depth <= levels_; }
+
+  const int levels_;
   size_t scanned_ = 0;      // in whole blocks
   size_t validated_ = 0;    // as UTF-8, up to the first byte of a character
   uint64_t in_string_ = 0;  // all ones when the last block ended inside a string
@@ -83,9 +103,14 @@ class RawObjectReader {
   int64_t depth_ = 0;       // the brackets outside strings opened and not closed
   bool plain_ = true;       // false once the text is left to Scan
   bool rescanned_ = false;
-  // Where the outermost object's brackets lie, and its members' quotes, colons, commas and the
-  // brackets of their values.
-  std::vector<size_t> marks_;
+  std::string_view finished_;  // the text that Finish read without Scan
+  // Where the outermost object's brackets lie, and within the kept levels the quotes, colons,
+  // commas and brackets, and the brackets of the values one level further in. Each has its
+  // position in its low bits, its byte in its highest, and kSpaced: whether only white space lies
+  // between it and the mark before. So the marks are read without going back to the text, which
+  // has long left the processor's caches when a large one has arrived.
+  std::vector<uint64_t> marks_;
+  bool spaced_to_end_ = false;  // whether the last block ended in white space since its last mark
 };
 
 // Cuts the members named `keys` out of `text`, of which `object` is the scan. The scan is void

@@ -64,7 +64,7 @@ std::string Exchange::BeginAnswer(State state, int status, const HeaderList& hea
   return head;
 }
 
-Status Exchange::Transmit(std::initializer_list<std::string_view> pieces) {
+Status Exchange::Transmit(std::span<const std::string_view> pieces) {
   auto sent = socket_.Send(pieces);
   if (!sent) reusable_ = false;
   return sent;
@@ -73,9 +73,15 @@ Status Exchange::Transmit(std::initializer_list<std::string_view> pieces) {
 Status Exchange::Send(const Response& response) {
   std::string head = BeginAnswer(State::kSent, response.status, response.headers);
   const bool has_body = response.status != 204 && response.status != 304;
-  if (has_body) head += fmt::format("Content-Length: {}\r\n", response.body.size());
+  const SplicedText& spliced = response.spliced_body;
+  if (has_body) {
+    head += fmt::format("Content-Length: {}\r\n", response.body.size() + spliced.size());
+  }
   if (!has_body || request_.method == "HEAD") return Transmit({head, "\r\n"});
-  return Transmit({head, "\r\n", response.body});
+  if (spliced.empty()) return Transmit({head, "\r\n", response.body});
+  std::vector<std::string_view> pieces = {head, "\r\n", response.body};
+  pieces.insert(pieces.end(), spliced.pieces().begin(), spliced.pieces().end());
+  return Transmit(pieces);
 }
 
 Status Exchange::BeginStream(const HeaderList& headers) {

@@ -60,7 +60,10 @@ class Exchange {
   bool AwaitsContinue() const;
   // Settles what becomes of the connection, and returns the head without its closing blank line.
   std::string BeginAnswer(State state, int status, const HeaderList& headers);
-  Status Transmit(std::initializer_list<std::string_view> pieces);
+  Status Transmit(std::span<const std::string_view> pieces);
+  Status Transmit(std::initializer_list<std::string_view> pieces) {
+    return Transmit(std::span(pieces.begin(), pieces.size()));
+  }
 
   Socket& socket_;
   RequestReader& reader_;

@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/spliced_text.h"
+
 namespace veltrane::http {
 
 // Header fields in their order. Names match in any case.
@@ -38,6 +40,9 @@ struct Response {
   int status = 200;
   HeaderList headers;
   std::string body;
+  // The rest of the body, behind `body`: a large one spliced from pieces, which the server sends
+  // as they are. Only the server's answers have one.
+  SplicedText spliced_body;
 };
 
 // A response with a plain text as its body.

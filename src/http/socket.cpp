@@ -5,10 +5,12 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>
+#include <sys/uio.h>
 
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <climits>
 #include <memory>
 
 #include "base/text.h"
@@ -92,14 +94,16 @@ Result<size_t> Socket::Receive(std::span<char> buffer) const {
   return count;
 }
 
-Status Socket::Send(std::initializer_list<std::string_view> pieces) const {
+Status Socket::Send(std::span<const std::string_view> pieces) const {
   std::vector<iovec> vectors;
   vectors.reserve(pieces.size());
   for (const auto piece : pieces) {
     if (!piece.empty()) vectors.push_back({const_cast<char*>(piece.begin()), piece.size()});
   }
   for (std::span rest(vectors); !rest.empty();) {
-    const msghdr message{.msg_iov = rest.data(), .msg_iovlen = rest.size()};
+    // The system takes no more pieces at once.
+    const msghdr message{.msg_iov = rest.data(),
+                         .msg_iovlen = std::min<size_t>(rest.size(), IOV_MAX)};
     const ssize_t count = TEMP_FAILURE_RETRY(sendmsg(fd(), &message, MSG_NOSIGNAL));
     if (count < 0) return FailSystem("write", errno);
     size_t sent = count;

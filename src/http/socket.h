@@ -22,7 +22,10 @@ class Socket {
   Result<size_t> Receive(std::span<char> buffer) const;
 
   // Sends all of `pieces`, one behind the other, without copying them together.
-  Status Send(std::initializer_list<std::string_view> pieces) const;
+  Status Send(std::span<const std::string_view> pieces) const;
+  Status Send(std::initializer_list<std::string_view> pieces) const {
+    return Send(std::span(pieces.begin(), pieces.size()));
+  }
 
   // Tells the peer that nothing more will come. Receiving goes on.
   void FinishSending() const;

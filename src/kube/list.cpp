@@ -27,6 +27,19 @@ Result<std::vector<std::string_view>> ScanItems(const RawObject& list) {
   return items;
 }
 
+// All of the list's members but "items", as one object.
+RawJson Fields(const RawObject& list) {
+  std::string fields = "{";
+  for (const auto& [key, value] : list.members()) {
+    if (key != "items")
+      fields += fmt::format(R"({}"{}":{})", fields.size() > 1 ? "," : "", key, value);
+  }
+  return {fields + "}"};
+}
+
+// Whether an item needs the members that name its type.
+bool Untyped(const RawObject& item) { return item["kind"].empty() && item["apiVersion"].empty(); }
+
 Result<RawJson> TypedItems(const RawObject& list) {
   const auto items = TRY(ScanItems(list));
   const std::string type = ItemType(list);
@@ -37,12 +50,57 @@ Result<RawJson> TypedItems(const RawObject& list) {
     if (!object) return NotAList();
     if (text.size() > 1) text += ',';
     text += '{';
-    if (!type.empty() && (*object)["kind"].empty() && (*object)["apiVersion"].empty()) {
+    if (!type.empty() && Untyped(*object)) {
       text.append(type).append(object->members().empty() ? "" : ",");
     }
     text += item.substr(1);
   }
   return RawJson{std::move(text += ']')};
+}
+
+// The items as the reader found them, with the members that name their type put in. None when
+// the reader could not vouch for them; the items are then left to TypedItems, which scans them
+// again and words any failure.
+std::optional<SplicedText> SplicedItems(const RawObject& list, const RawObjectReader& reader,
+                                        SplicedText& body) {
+  const std::string_view array = list["items"];
+  if (array.empty() || array == "null") return std::nullopt;
+  auto elements = reader.rescanned() ? std::nullopt : reader.Objects(array);
+  if (!elements) return std::nullopt;
+  const std::string type = ItemType(list);
+  const std::string_view typed = body.Hold(type + ",");
+  const std::string_view bare = typed.substr(0, type.size());
+
+  SplicedText items;
+  items.Append(array.substr(0, 1));
+  const char* previous = nullptr;
+  for (const auto& [text, object] : *elements) {
+    if (previous != nullptr) {
+      // A lone comma of the answer joins the pieces before and after it.
+      const std::string_view between(previous, text.data() - previous);
+      items.Append(between == "," ? between : ",");
+    }
+    items.Append(text.substr(0, 1));
+    if (!type.empty() && Untyped(object)) items.Append(object.members().empty() ? bare : typed);
+    items.Append(text.substr(1));
+    previous = text.data() + text.size();
+  }
+  items.Append(array.substr(array.size() - 1));
+  items.Append(std::move(body));
+  return items;
+}
+
+Result<SplitList> Split(std::string answer, RawObjectReader& reader) {
+  SplicedText body;
+  const std::string& text = body.Hold(std::move(answer));
+  const auto list = TRY(ScanAnswer(text, &reader));
+  SplitList split{Fields(list), {}};
+  if (auto items = SplicedItems(list, reader, body)) {
+    split.items = *std::move(items);
+  } else {
+    split.items.Append(split.items.Hold(TRY(TypedItems(list)).text));
+  }
+  return split;
 }
 
 }  // namespace
@@ -74,20 +132,26 @@ Result<size_t> CountItems(const Context& context, const Client& client, const Re
   return TRY(ScanItems(list)).size();
 }
 
-RawJson SplitList::Joined() const {
+SplicedText SplitList::Whole() && {
   const std::string_view members = std::string_view(fields.text).substr(0, fields.text.size() - 1);
-  return {fmt::format(R"({}{}"items":{}}})", members, members == "{" ? "" : ",", items.text)};
+  SplicedText whole;
+  whole.Append(whole.Hold(fmt::format(R"({}{}"items":)", members, members == "{" ? "" : ",")));
+  whole.Append(std::move(items));
+  whole.Append("}");
+  return whole;
 }
 
-Result<SplitList> SplitListAnswer(const std::string& body) {
-  const auto list = TRY(ScanAnswer(body));
-  std::string fields = "{";
-  for (const auto& [key, value] : list.members()) {
-    if (key != "items")
-      fields += fmt::format(R"({}"{}":{})", fields.size() > 1 ? "," : "", key, value);
-  }
-  auto items = TRY(TypedItems(list));
-  return SplitList{{fields + "}"}, std::move(items)};
+Result<SplitList> ReceiveList(const Context& context, const Client& client,
+                              const Request& request) {
+  auto stream = TRY(client.Open(context, request));
+  RawObjectReader reader(3);
+  auto answer = TRY(stream.ReadAll([&](std::string_view arrived) { reader.Feed(arrived); }));
+  return Split(std::move(answer.body), reader);
+}
+
+Result<SplitList> SplitListAnswer(std::string body) {
+  RawObjectReader reader(3);
+  return Split(std::move(body), reader);
 }
 
 Status ForEachItem(const Context& context, const Client& client, const Request& request,

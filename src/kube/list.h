@@ -4,6 +4,7 @@
 #include <functional>
 #include <vector>
 
+#include "base/spliced_text.h"
 #include "kube/client.h"
 
 namespace veltrane::kube {
@@ -22,16 +23,20 @@ Result<size_t> CountItems(const Context& context, const Client& client, const Re
 struct SplitList {
   // An object of the list's own members: all but "items".
   RawJson fields;
-  // An array. The API server leaves "apiVersion" and "kind" out of the items of its built-in
-  // lists; here every item has them.
-  RawJson items;
+  // An array, mostly in pieces of the answer. The API server leaves "apiVersion" and "kind" out of
+  // the items of its built-in lists; here every item has them.
+  SplicedText items;
 
   // The list as one object again.
-  RawJson Joined() const;
+  SplicedText Whole() &&;
 };
 
-// Splits the body of a list answer.
-Result<SplitList> SplitListAnswer(const std::string& body);
+// Receives a list and splits it. The answer is checked while it arrives, and its items are sent
+// on as they came, with the two members put in where they are missing.
+Result<SplitList> ReceiveList(const Context& context, const Client& client, const Request& request);
+
+// Splits the body of a list answer, as ReceiveList does.
+Result<SplitList> SplitListAnswer(std::string body);
 
 // Like FetchItems, for long lists of which little is kept: each item is parsed, shown to `visit`
 // and dropped before the next. The first failure of `visit` is the result.

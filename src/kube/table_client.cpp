@@ -22,8 +22,8 @@ Result<Table> TableOfItem(const std::string& body) {
 }
 
 Result<Table> TableOfList(const std::string& body) {
-  const auto split = TRY(SplitListAnswer(body));
-  const auto list = TRY(ParseJson(split.Joined().text));
+  auto split = TRY(SplitListAnswer(body));
+  const auto list = TRY(ParseJson(std::move(split).Whole().Joined()));
   return TransformListToGenericTable(list);
 }
 

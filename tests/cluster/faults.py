@@ -27,6 +27,17 @@ async def hang_up(request):
     raise ConnectionResetError
 
 
+def hang_up_halfway(body):
+    """Sends half of `body` under a head that promises all of it, then hangs up."""
+    async def action(request):
+        request.write_head(200, {"Content-Type": "application/json", "Content-Length": len(body)})
+        request.writer.write(body[:len(body) // 2])
+        await request.writer.drain()
+        raise ConnectionResetError
+
+    return action
+
+
 async def cut_short(request):
     """Hangs up in the middle of the body."""
     request.write_head(200, {"Content-Type": "application/json", "Content-Length": 1000})

@@ -6,7 +6,7 @@ import json
 
 import pytest
 
-from cluster import refuse, respond, stall
+from cluster import hang_up_halfway, refuse, respond, stall
 from cluster.objects import obj, pod, workload
 from harness import eventually
 from harness.tables import names
@@ -65,18 +65,13 @@ def test_large_tables_are_relayed_whole_or_refused(server, cluster):
     prefix = b'{"kind":"Table","apiVersion":"meta.k8s.io/v1",'
     assert server.get("/api/kind/pods", table=True).text.encode() == b"{" + body[len(prefix):]
 
-    async def hang_up_midway(request):
-        request.write_head(200, {"Content-Type": "application/json", "Content-Length": len(body)})
-        request.writer.write(body[:len(body) // 2])
-        await request.writer.drain()
-        raise ConnectionResetError
-
     # Cut short, a bracket missing, a raw control character in a string, a byte that is not UTF-8,
     # text after the end, a member without its colon.
     middle = body.index(b"caf", len(body) // 2)
-    for fault in [hang_up_midway, respond(body[:middle]), respond(body[:-2] + body[-1:]),
-                  respond(body[:middle] + b"\x01" + body[middle + 1:]), respond(body[:middle] + b"\xff" + body[middle:]),
-                  respond(body + b"{}"), respond(body[:7] + b"," + body[8:])]:
+    for fault in [hang_up_halfway(body), respond(body[:middle]), respond(body[:-2] + body[-1:]),
+                  respond(body[:middle] + b"\x01" + body[middle + 1:]),
+                  respond(body[:middle] + b"\xff" + body[middle:]), respond(body + b"{}"),
+                  respond(body[:7] + b"," + body[8:])]:
         cluster.intercept("/pods$", fault)
         server.get("/api/kind/pods", table=True).error(500, "cannot list resource")
 
@@ -94,6 +89,44 @@ def test_lists_of_objects(server, cluster, objects):
     answer = server.get("/api/kind/gadgets", namespace="default").ok()
     assert (answer["Object"]["kind"], [item["kind"] for item in answer["items"]]) == ("GadgetList", ["Gadget"])
     assert server.get("/api/kind/foos").text == '{"Object":null,"items":null}'
+
+
+def test_plain_lists_keep_the_bytes_of_their_items(server, cluster):
+    """Each item gains the list's type unless it names one, and keeps its bytes; a list of a
+    megabyte arrives in many pieces, which are checked as they come."""
+    note = 'caf\u00e9 \\"{[,:]}\\" \U0001d11e ' * 4
+    items = [json.dumps({"metadata": {"name": f"pod-{n}", "annotations": {"note": note}}, "spec": {"n": [n, {}]}},
+                        ensure_ascii=False, separators=(",", ":")).encode() for n in range(3000)]
+    head = b'{"kind":"PodList","apiVersion":"v1","metadata":{"resourceVersion":"9"},"items":['
+    body = head + b",".join(items) + b"]}\n"
+    cluster.intercept("/pods$", respond(body))
+    typed = b'{"apiVersion":"v1","kind":"Pod",'
+    assert server.get("/api/kind/pods").text.encode() == (
+        b'{"Object":{"apiVersion":"","kind":"Pod","metadata":{"resourceVersion":"9"}},"items":['
+        + b",".join(typed + item[1:] for item in items) + b"]}")
+
+    odd = (b' {"items" : [ {"kind":"Pod","a" : 1} ,\n{ },{"apiVersion":"v2"}\t] ,"apiVersion":"v1",'
+           b'"kind":"PodList", "metadata" : { "continue" : "" } }')
+    cluster.intercept("/pods$", respond(odd))
+    assert server.get("/api/kind/pods").text == (
+        '{"Object":{"apiVersion":"","kind":"Pod","metadata":{"continue":""}},'
+        '"items":[{"kind":"Pod","a" : 1},{"apiVersion":"v1","kind":"Pod" },{"apiVersion":"v2"}]}')
+
+    # Cut short, a bracket missing, an item that is no object, a member without its colon, a byte
+    # that is not UTF-8, text after the end.
+    middle = body.index(b"caf", len(body) // 2)
+    for fault, message in [
+        (hang_up_halfway(body), None),
+        (respond(body[:middle]), "invalid JSON"),
+        (respond(body[:-3] + b"}"), "invalid JSON"),
+        (respond(head + b"1," + body[len(head):]), "not a list of objects"),
+        (respond(body.replace(b'"spec":', b'"spec"', 1)), "not a list of objects"),
+        (respond(body[:middle] + b"\xff" + body[middle:]), "invalid JSON"),
+        (respond(body + b"{}"), "invalid JSON"),
+    ]:
+        cluster.intercept("/pods$", fault)
+        refused = server.get("/api/kind/pods").error(500, "cannot list resources")
+        assert not message or refused.startswith(f"cannot decode the server's answer: {message}"), refused
 
 
 def test_single_objects(server, cluster, objects):

@@ -41,11 +41,10 @@ Reply ListCustomResources(Call& call) {
     entry.Info("list resources");
     return Json(std::move(table));
   }
-  const auto list =
-      TRY(cluster::ListCustomResources(call.context(), client, ResourceOf(call), query.ns),
-          "cannot get custom resource");
+  auto list = TRY(cluster::ListCustomResources(call.context(), client, ResourceOf(call), query.ns),
+                  "cannot get custom resource");
   entry.Info("log custom resource");
-  return Json(list.Joined());
+  return Json(std::move(list).Whole());
 }
 
 Reply GetCustomResource(Call& call) {

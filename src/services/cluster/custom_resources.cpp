@@ -7,12 +7,6 @@ namespace {
 
 using kube::Request;
 
-Result<kube::SplitList> List(const Context& context, const kube::Client& client,
-                             const Request& request) {
-  const auto answer = TRY(client.Send(context, request));
-  return kube::SplitListAnswer(answer.body);
-}
-
 Result<RawJson> Update(const Context& context, const kube::Client& client, kube::Resource resource,
                        std::string_view ns, std::string body) {
   const auto object = ParseJson(body).value_or(nullptr);
@@ -41,7 +35,8 @@ Result<kube::SplitList> ListCustomResources(const Context& context, const kube::
                                             kube::Resource resource, std::string_view ns) {
   if (resource.plural == "packagemanifests")
     resource = {"packages.operators.coreos.com", "v1", resource.plural};
-  return Explain("failed to list CRDs", List(context, client, Request::List(resource, ns)));
+  return Explain("failed to list CRDs",
+                 kube::ReceiveList(context, client, Request::List(resource, ns)));
 }
 
 Result<RawJson> ListCustomResourcesTable(const Context& context, const kube::Client& client,

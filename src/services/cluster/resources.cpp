@@ -16,10 +16,9 @@ kube::TableQuery ListQuery(std::string_view plural, std::string_view ns) {
 
 Result<kube::SplitList> ListResources(const Context& context, const kube::Client& client,
                                       std::string_view plural, std::string_view ns) {
-  const auto answer = TRY(client.Send(
-      context,
+  auto list = TRY(kube::ReceiveList(
+      context, client,
       Request::List(GetRestClient(plural), NamespaceFor(plural, ns)).Accept("application/json")));
-  auto list = TRY(kube::SplitListAnswer(answer.body));
   const auto sent = TRY(ParseJsonObject(list.fields.text));
   json::object fields{{"apiVersion", ""}, {"kind", FindResourceKind(plural)}};
   fields.insert(sent.begin(), sent.end());
@@ -27,8 +26,12 @@ Result<kube::SplitList> ListResources(const Context& context, const kube::Client
   return list;
 }
 
-RawJson ListAnswer(std::string_view fields, std::string_view items) {
-  return {fmt::format(R"({{"Object":{},"items":{}}})", fields, items)};
+SplicedText ListAnswer(std::string_view fields, SplicedText items) {
+  SplicedText answer;
+  answer.Append(answer.Hold(fmt::format(R"({{"Object":{},"items":)", fields)));
+  answer.Append(std::move(items));
+  answer.Append("}");
+  return answer;
 }
 
 }  // namespace
@@ -58,20 +61,24 @@ Result<kube::Watch> WatchResourceTableStream(const Context& context,
   return tables.WatchByName(context, {plural, ns, IncludeObject::kObject}, name);
 }
 
-Result<RawJson> ListResourcesDynamically(const Context& context, const kube::Client& client,
-                                         Catalog& catalog, std::string_view plural,
-                                         std::string_view ns) {
+Result<SplicedText> ListResourcesDynamically(const Context& context, const kube::Client& client,
+                                             Catalog& catalog, std::string_view plural,
+                                             std::string_view ns) {
   if (CheckNormalResource(plural)) {
-    const auto list = TRY(ListResources(context, client, plural, ns));
+    auto list = TRY(ListResources(context, client, plural, ns));
     log::Info("list resources");
-    return ListAnswer(list.fields.text, list.items.text);
+    return ListAnswer(list.fields.text, std::move(list.items));
   }
   const auto served = TRY(catalog.GetGvr(context, client, plural));
-  if (!served) return ListAnswer("null", "null");
-  const auto list =
+  if (!served) {
+    SplicedText none;
+    none.Append("null");
+    return ListAnswer("null", std::move(none));
+  }
+  auto list =
       TRY(ListCustomResources(context, client, served->resource(), served->NamespaceFor(ns)));
   log::Info("list custom resources");
-  return ListAnswer(list.fields.text, list.items.text);
+  return ListAnswer(list.fields.text, std::move(list.items));
 }
 
 Result<RawJson> GetResource(const Context& context, const kube::Client& client,

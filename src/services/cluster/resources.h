@@ -24,9 +24,10 @@ Result<kube::Watch> WatchResourceTableStream(const Context& context,
                                              std::string_view name);
 
 // {"Object": <the list's own fields>, "items": [...]}, both null for a plural that is not served.
-Result<RawJson> ListResourcesDynamically(const Context& context, const kube::Client& client,
-                                         Catalog& catalog, std::string_view plural,
-                                         std::string_view ns);
+// The items are those of the answer, in its own pieces.
+Result<SplicedText> ListResourcesDynamically(const Context& context, const kube::Client& client,
+                                             Catalog& catalog, std::string_view plural,
+                                             std::string_view ns);
 
 // An object of a standard resource, with its "kind" and without "apiVersion".
 Result<RawJson> GetResource(const Context& context, const kube::Client& client,

@@ -32,13 +32,16 @@ struct Reading {
   bool rescanned = false;
 };
 
+// A reader keeps the outermost object's members, or also two levels below them, as a list's items.
+constexpr int kLevels[] = {1, 3};
+
 // Reads `text` as an answer arrives: into one string, in the pieces that the rising `cuts` make,
 // feeding the reader after each. With `room`, the string has the room that an answer of known
 // length is given; without, it grows as it must.
-Reading Read(std::string_view text, const std::vector<size_t>& cuts, bool room) {
+Reading Read(std::string_view text, const std::vector<size_t>& cuts, bool room, int levels) {
   std::string body;
   if (room) body.reserve(text.size() + kScanPadding);
-  RawObjectReader reader;
+  RawObjectReader reader(levels);
   for (const size_t cut : cuts) {
     body.append(text.substr(body.size(), cut - body.size()));
     reader.Feed(body);
@@ -57,9 +60,12 @@ void ExpectAsScan(std::string_view text, bool plain, size_t stride = 1) {
   std::vector<std::vector<size_t>> splits = {{}, bytes};
   for (size_t cut = 1; cut < text.size(); cut += stride) splits.push_back({cut});
   for (const auto& cuts : splits) {
-    const Reading reading = Read(text, cuts, cuts.size() != 1);
-    EXPECT_EQ(reading.scan, expected) << "cut at " << testing::PrintToString(cuts);
-    EXPECT_FALSE(plain && reading.rescanned) << reading.scan;
+    for (const int levels : kLevels) {
+      const Reading reading = Read(text, cuts, cuts.size() != 1, levels);
+      EXPECT_EQ(reading.scan, expected)
+          << "cut at " << testing::PrintToString(cuts) << ", " << levels;
+      EXPECT_FALSE(plain && reading.rescanned) << reading.scan << ", " << levels;
+    }
   }
 }
 
@@ -166,6 +172,20 @@ class Generator {
       text += Space() + String() + Space() + ":" + Value(depth + 1);
     }
     return text + Space() + "}" + Space();
+  }
+
+  // An object with an array of objects among its members, as a list has its items.
+  std::string List() {
+    std::string items = "[";
+    const int count = Below(7);
+    for (int i = 0; i < count; ++i) items += (i > 0 ? Space() + "," : "") + Object(2);
+    items += Space() + "]";
+    const std::string fields[] = {Space() + R"("kind":"PodList")",
+                                  Space() + R"("metadata":)" + Object(2),
+                                  Space() + R"("items":)" + Space() + items};
+    const size_t first = Below(3);
+    return Space() + "{" + fields[first] + "," + fields[(first + 1) % 3] + "," +
+           fields[(first + 2) % 3] + Space() + "}" + Space();
   }
 
  private:
@@ -302,8 +322,10 @@ TEST(RawObjectReader, ReadsGeneratedTextsAsScanDoes) {
           cut += 1 + std::uniform_int_distribution<size_t>(0, most)(random);
           if (cut < text->size()) cuts.push_back(cut);
         }
-        const Reading reading = Read(*text, cuts, room);
-        EXPECT_EQ(reading.scan, expected) << "cut at " << testing::PrintToString(cuts);
+        const int levels = kLevels[room ? 1 : 0];
+        const Reading reading = Read(*text, cuts, room, levels);
+        EXPECT_EQ(reading.scan, expected)
+            << "cut at " << testing::PrintToString(cuts) << ", " << levels;
         EXPECT_FALSE(text == &valid && reading.rescanned) << reading.scan;
         rescanned += reading.rescanned ? 1 : 0;
       }
@@ -311,6 +333,98 @@ TEST(RawObjectReader, ReadsGeneratedTextsAsScanDoes) {
   }
   // The broken texts are broken in enough places that the reader cannot vouch for most of them.
   EXPECT_GT(rescanned, 4000);
+}
+
+// The items of the list `body` as the whole-text scans find them: each element's place and its
+// members.
+std::string ScannedItems(const std::string& body) {
+  const auto list = RawObject::Scan(body);
+  if (!list) return "refused";
+  const auto items = list->Items("items");
+  if (!items) return "refused";
+  std::string described;
+  for (const std::string_view item : *items) {
+    if (!item.starts_with('{')) return "not objects";
+    described += fmt::format("[{}+{}] {}\n", item.data() - body.data(), item.size(),
+                             Describe(RawObject::Scan(item), body));
+  }
+  return described;
+}
+
+// The same from a reader fed the pieces that `cuts` make; none where it does not vouch for them.
+std::optional<std::string> ReadItems(std::string_view text, const std::vector<size_t>& cuts) {
+  std::string body;
+  RawObjectReader reader(3);
+  for (const size_t cut : cuts) {
+    body.append(text.substr(body.size(), cut - body.size()));
+    reader.Feed(body);
+  }
+  body.append(text.substr(body.size()));
+  const auto list = reader.Finish(body);
+  if (!list || reader.rescanned()) return std::nullopt;
+  const auto elements = reader.Objects((*list)["items"]);
+  if (!elements) return std::nullopt;
+  std::string described;
+  for (const auto& [item, object] : *elements) {
+    described +=
+        fmt::format("[{}+{}] {}\n", item.data() - body.data(), item.size(), Describe(object, body));
+  }
+  return described;
+}
+
+void ExpectItemsAsScan(const std::string& text, bool vouched, const std::vector<size_t>& cuts) {
+  SCOPED_TRACE(testing::PrintToString(text));
+  const auto read = ReadItems(text, cuts);
+  if (read) {
+    EXPECT_EQ(*read, ScannedItems(text)) << "cut at " << testing::PrintToString(cuts);
+  }
+  EXPECT_TRUE(read || !vouched) << ScannedItems(text);
+}
+
+TEST(RawObjectReader, FindsTheObjectsOfAnArrayAsTheirScansDo) {
+  // With whether the reader must vouch for them.
+  const std::pair<std::string, bool> lists[] = {
+      {R"({"items":[]})", true},
+      {R"({"items":[{}]})", true},
+      {" {\"items\" : [ { } ,\n{\"a\" : 1 } , {\"b\":[1,{\"c\":\"]}\"}]}\t] } ", true},
+      {R"({"kind":"List","items":[{"a":"{[\"]}:,","b":{"c":[[]]}},{"d":null,"e":-1.5e3}]})", true},
+      {R"({"items":[{"a":{"b":{"c":{"d":[1,2,{"e":{}}]}}}}],"more":[{"x":1}]})", true},
+      // Not an array of objects.
+      {R"({"items":[{},1]})", false},
+      {R"({"items":[{},"x"]})", false},
+      {R"({"items":[{},[]]})", false},
+      {R"({"items":{"a":{}}})", false},
+      {R"({"items":null})", false},
+      {R"({"items":"[{}]"})", false},
+      // Broken inside an element, where the list's scan only counts brackets.
+      {R"({"items":[{"a" 1}]})", false},
+      {R"({"items":[{"a":1,}]})", false},
+      {R"({"items":[{"a":1}{"b":2}]})", false},
+      {R"({"items":[{"a":1},,{"b":2}]})", false},
+      {R"({"items":[{"a":1},]})", false},
+      {R"({"items":[{"a":tru}]})", false},
+      {R"({"items":[{"a":[1}]}]})", false},
+      {R"({"items":[{"a":{"b" 1}}]})", false},
+      {R"({"items":[{"a":1]]})", false},
+  };
+  for (const auto& [text, vouched] : lists) {
+    std::vector<size_t> bytes;
+    for (size_t cut = 1; cut < text.size(); ++cut) bytes.push_back(cut);
+    for (const auto& cuts : {std::vector<size_t>{}, bytes}) ExpectItemsAsScan(text, vouched, cuts);
+  }
+
+  std::mt19937 random(20270101);
+  Generator generator(11);
+  for (int round = 0; round < 3000; ++round) {
+    const std::string valid = generator.List();
+    std::vector<size_t> cuts;
+    for (size_t cut = 0; cut < valid.size();) {
+      cut += 1 + std::uniform_int_distribution<size_t>(0, 200)(random);
+      if (cut < valid.size()) cuts.push_back(cut);
+    }
+    ExpectItemsAsScan(valid, true, cuts);
+    ExpectItemsAsScan(Mutate(valid, random), false, cuts);
+  }
 }
 
 }  // namespace
