@@ -143,6 +143,24 @@ def test_a_kubeconfig_rewritten_in_place_with_the_same_size_is_seen_at_once(serv
         server.get("/api/kind/namespaces", context=old).error(500, "cannot list resources")
 
 
+def test_a_certificate_named_by_path_rewritten_with_the_same_size_is_seen_at_once(server, cluster):
+    """A connection is built again only when a file that it names has changed: the change must show."""
+    roots = server.home / ".kube/ca"
+    trusted, other = cluster.authority.certificate, Authority().certificate
+    size = max(len(trusted), len(other))  # text after the certificate is no part of it
+    server.write_kubeconfig(cluster.kubeconfig(cluster={"certificate-authority-data": None, "certificate-authority": "ca"}))
+    roots.write_text(trusted.ljust(size, "\n"))
+    assert server.get("/api/login").status == 200
+    time.sleep(2.5)  # so that the next reading counts as one of a settled file
+    assert server.get("/api/login").status == 200
+    before = roots.stat()
+    for text, status in [(other, 401), (trusted, 200)]:
+        with roots.open("r+") as rewritten:
+            rewritten.write(text.ljust(size, "\n"))
+        os.utime(roots, ns=(before.st_atime_ns, before.st_mtime_ns))
+        assert server.get("/api/login").status == status
+
+
 def test_unusable_kubeconfigs(server, cluster):
     pair, other = cluster.authority.issue("a"), cluster.authority.issue("b")
     for entry, user, message in [

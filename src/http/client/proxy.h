@@ -14,6 +14,8 @@ struct ProxySettings {
   // The proxy's URL; empty for a direct connection. Loopback is never proxied.
   std::string For(const Url& url) const;
 
+  bool operator==(const ProxySettings&) const = default;
+
   std::string http_proxy;
   std::string https_proxy;
   // Separated by commas: "*", addresses, CIDR blocks and domains. A domain covers its subdomains,

@@ -146,6 +146,7 @@ Status Session::Start(ClientRequest request) {
   } else if (const CURLMcode code = curl_multi_add_handle(multi_, easy_); code != CURLM_OK) {
     return Failure(curl_multi_strerror(code));
   }
+  unsent_ = !arrivals_;
   return {};
 }
 
@@ -158,12 +159,16 @@ Result<bool> Session::Advance(const Context& context) {
     return Failure(error_text_[0] != 0 ? error_text_.data() : curl_easy_strerror(*outcome_));
   if (arrivals_) return Receive(context);
 
-  // libcurl's socket interface would let us wait on the context directly, but it costs every open
-  // watch a table of 30 KB.
-  if (!end_signal_) end_signal_ = TRY(context.EndSignal());
-  curl_waitfd ended{.fd = end_signal_->get(), .events = CURL_WAIT_POLLIN};
-  CURLMcode code = curl_multi_wait(multi_, &ended, 1, INT_MAX, nullptr);
-  if (ended.revents != 0) return Failure("context canceled");
+  CURLMcode code = CURLM_OK;
+  // Nothing can arrive for a request that has not been sent, so its first step sends it at once.
+  if (!std::exchange(unsent_, false)) {
+    // libcurl's socket interface would let us wait on the context directly, but it costs every
+    // open watch a table of 30 KB.
+    if (!end_signal_) end_signal_ = TRY(context.EndSignal());
+    curl_waitfd ended{.fd = end_signal_->get(), .events = CURL_WAIT_POLLIN};
+    code = curl_multi_wait(multi_, &ended, 1, INT_MAX, nullptr);
+    if (ended.revents != 0) return Failure("context canceled");
+  }
   int running = 0;
   if (code == CURLM_OK) code = curl_multi_perform(multi_, &running);
   if (code != CURLM_OK) return Failure(curl_multi_strerror(code));

@@ -86,6 +86,7 @@ class Session {
   curl_slist* header_lines_ = nullptr;
   std::shared_ptr<const Descriptor> end_signal_;  // of the request's context
   int attempts_ = 0;
+  bool unsent_ = false;  // started, and libcurl not yet asked to send
   Response response_;
   bool has_head_ = false;
   bool too_large_ = false;  // the body passed request_.most_held

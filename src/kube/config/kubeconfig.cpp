@@ -11,6 +11,31 @@ using Files = std::vector<std::shared_ptr<const KubeconfigFile>>;
 
 constexpr std::string_view kInvalid = "invalid configuration";
 
+// The files that a connection names by path, as they were when it was built from them.
+class NamedFiles {
+ public:
+  Result<std::string> Read(const std::string& path) {
+    auto read = ReadStampedFile(path);
+    if (!read) {
+      complete_ = false;
+      return std::unexpected(std::move(read).error());
+    }
+    stamps_.emplace_back(path, read->stamp);
+    return std::move(read->content);
+  }
+
+  // Never so when one of them could not be read, since it may appear.
+  bool Unchanged() const {
+    return complete_ && std::ranges::all_of(stamps_, [](const auto& named) {
+             return IsUnchanged(named.first, named.second);
+           });
+  }
+
+ private:
+  std::vector<std::pair<std::string, FileStamp>> stamps_;
+  bool complete_ = true;
+};
+
 // A cluster, context or user with the file that defines it. Without one, it reads as empty.
 struct Entry {
   static Entry First(const Files& files, KubeconfigFile::Section section, std::string_view name) {
@@ -23,12 +48,12 @@ struct Entry {
   std::string_view Text(std::string_view key) const { return body[key].TextView(); }
 
   // The bytes of "<key>-data", or else those of the file that `key` names.
-  Result<std::string> Bytes(const std::string& key) const {
+  Result<std::string> Bytes(const std::string& key, NamedFiles& named) const {
     const std::string_view data = Text(key + "-data");
     if (!data.empty()) return Explain(fmt::format("{}-data for {}", key, name), file->Decode(data));
     if (Text(key).empty()) return "";
     return Explain(fmt::format("unable to read {} for {}", key, name),
-                   ReadFile(file->Resolve(Text(key))));
+                   named.Read(file->Resolve(Text(key))));
   }
 
   std::string_view name;
@@ -45,13 +70,13 @@ bool IsTrue(JsonView flag) {
 // A server without a scheme is asked over TLS when anything asks for TLS: roots, the insecure flag,
 // or the user's certificate.
 Result<http::Endpoint> ReadCluster(const Entry& cluster, bool has_certificate,
-                                   const http::ProxySettings& proxies) {
+                                   const http::ProxySettings& proxies, NamedFiles& named) {
   std::string server(cluster.Text("server"));
   if (server.empty()) return Fail("no server found for cluster {}", Quote(cluster.name));
 
   http::Endpoint endpoint;
   http::TlsSettings& tls = endpoint.tls;
-  tls.authorities = TRY(cluster.Bytes("certificate-authority"));
+  tls.authorities = TRY(cluster.Bytes("certificate-authority", named));
   tls.server_name = cluster.Text("tls-server-name");
   tls.insecure = IsTrue(cluster.body["insecure-skip-tls-verify"]);
   if (tls.insecure && !tls.authorities.empty()) {
@@ -76,9 +101,9 @@ Result<http::Endpoint> ReadCluster(const Entry& cluster, bool has_certificate,
   return endpoint;
 }
 
-Result<std::string> ReadToken(const Entry& user) {
+Result<std::string> ReadToken(const Entry& user, NamedFiles& named) {
   if (const std::string_view path = user.Text("tokenFile"); !path.empty()) {
-    auto token = ReadFile(user.file->Resolve(path));
+    auto token = named.Read(user.file->Resolve(path));
     if (token) return std::string(Trim(*token));
     if (user.Text("token").empty()) return token;
   }
@@ -89,8 +114,8 @@ Result<std::string> ReadToken(const Entry& user) {
   return "";
 }
 
-Result<std::string> ReadAuthorization(const Entry& user) {
-  const std::string token = TRY(ReadToken(user));
+Result<std::string> ReadAuthorization(const Entry& user, NamedFiles& named) {
+  const std::string token = TRY(ReadToken(user, named));
   if (user.Text("username").empty() && user.Text("password").empty()) {
     return token.empty() ? "" : "Bearer " + token;
   }
@@ -144,19 +169,19 @@ Result<ExecPlugin> ReadExecPlugin(const Entry& user) {
 }
 
 Result<Config> ReadConnection(const Entry& cluster, const Entry& user,
-                              const http::ProxySettings& proxies) {
+                              const http::ProxySettings& proxies, NamedFiles& named) {
   const bool has_certificate =
       !user.Text("client-certificate").empty() || !user.Text("client-certificate-data").empty();
-  Config config{.endpoint = TRY(ReadCluster(cluster, has_certificate, proxies))};
+  Config config{.endpoint = TRY(ReadCluster(cluster, has_certificate, proxies, named))};
   config.accept_gzip = !IsTrue(cluster.body["disable-compression"]);
   config.impersonation = ReadImpersonation(user);
   if (config.endpoint.server.scheme != "https") return config;
 
   http::TlsSettings& tls = config.endpoint.tls;
-  config.authorization = TRY(ReadAuthorization(user));
-  tls.certificate = TRY(user.Bytes("client-certificate"));
+  config.authorization = TRY(ReadAuthorization(user, named));
+  tls.certificate = TRY(user.Bytes("client-certificate", named));
   if (!tls.certificate.empty()) {
-    tls.key = TRY(user.Bytes("client-key"));
+    tls.key = TRY(user.Bytes("client-key", named));
     if (tls.key.empty())
       return Fail("client-key-data or client-key must be specified for {}", user.name);
   }
@@ -171,25 +196,46 @@ Result<Config> ReadConnection(const Entry& cluster, const Entry& user,
 
 }  // namespace
 
-Result<Config> LoadKubeconfig(KubeconfigReader& reader, std::span<const std::string> paths,
-                              std::string_view context, const http::ProxySettings& proxies) {
+// A connection with all that it was built from.
+struct KubeconfigLoader::Built {
+  Files files;
+  http::ProxySettings proxies;
+  NamedFiles named;
+  Config config;
+};
+
+Result<Config> KubeconfigLoader::Load(std::span<const std::string> paths, std::string_view context,
+                                      const http::ProxySettings& proxies) {
   Files files;
   for (const auto& path : paths) {
     if (path.empty()) continue;
-    auto file = TRY(Explain("error loading config file " + Quote(path), reader.Read(path)));
+    auto file = TRY(Explain("error loading config file " + Quote(path), reader_.Read(path)));
     if (!file) continue;
     if (context.empty()) context = file->current_context();
     files.push_back(std::move(file));
   }
   if (context.empty()) return Fail("{}: no configuration has been provided", kInvalid);
 
-  const auto chosen = Entry::First(files, KubeconfigFile::kContext, context);
+  std::unique_lock lock(mutex_);
+  const auto kept = built_.find(context);
+  std::shared_ptr<const Built> last = kept == built_.end() ? nullptr : kept->second;
+  lock.unlock();
+  if (last && last->files == files && last->proxies == proxies && last->named.Unchanged()) {
+    return last->config;
+  }
+
+  auto built = std::make_shared<Built>(Built{.files = std::move(files), .proxies = proxies});
+  const auto chosen = Entry::First(built->files, KubeconfigFile::kContext, context);
   if (chosen.file == nullptr) return Fail("context {} does not exist", Quote(context));
-  const auto cluster = Entry::First(files, KubeconfigFile::kCluster, chosen.Text("cluster"));
-  const auto user = Entry::First(files, KubeconfigFile::kUser, chosen.Text("user"));
-  auto config = TRY(Explain(kInvalid, ReadConnection(cluster, user, proxies)));
-  config.context = context;
-  return config;
+  const auto cluster = Entry::First(built->files, KubeconfigFile::kCluster, chosen.Text("cluster"));
+  const auto user = Entry::First(built->files, KubeconfigFile::kUser, chosen.Text("user"));
+  built->config = TRY(Explain(kInvalid, ReadConnection(cluster, user, proxies, built->named)));
+  built->config.context = context;
+
+  lock.lock();
+  if (built_.size() >= kMostKept && !built_.contains(context)) built_.clear();
+  built_.insert_or_assign(std::string(context), built);
+  return built->config;
 }
 
 }  // namespace veltrane::kube

@@ -1,7 +1,6 @@
 #include "services/cluster/connector.h"
 
 #include "kube/config/in_cluster.h"
-#include "kube/config/kubeconfig.h"
 
 namespace veltrane::cluster {
 namespace {
@@ -23,9 +22,8 @@ Result<kube::Config> Connector::FromPreferences(std::string_view context) {
             {"HTTP_PROXY", preferences.http_proxy},
             {"HTTPS_PROXY", preferences.https_proxy},
             {"NO_PROXY", preferences.no_proxy}});
-  return kube::LoadKubeconfig(
-      kubeconfigs_, preferences.KubeconfigPaths(), context,
-      {preferences.http_proxy, preferences.https_proxy, preferences.no_proxy});
+  return kubeconfigs_.Load(preferences.KubeconfigPaths(), context,
+                           {preferences.http_proxy, preferences.https_proxy, preferences.no_proxy});
 }
 
 Result<kube::Config> Connector::GetConfig(std::string_view context,

@@ -1,7 +1,7 @@
 // The only way in which the server itself reaches a cluster.
 #pragma once
 
-#include "kube/config/kubeconfig_file.h"
+#include "kube/config/kubeconfig.h"
 #include "kube/table_client.h"
 #include "services/identity/headers.h"
 #include "services/settings/preferences.h"
@@ -32,7 +32,7 @@ class Connector {
 
   const bool in_cluster_;
   const settings::PreferencesStore& preferences_;
-  kube::KubeconfigReader kubeconfigs_;
+  kube::KubeconfigLoader kubeconfigs_;
   kube::Transport transport_;
   kube::Mappers mappers_;
 };

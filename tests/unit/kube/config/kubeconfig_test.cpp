@@ -54,14 +54,14 @@ class Kubeconfig : public testing::Test {
   std::string Loaded(std::initializer_list<std::string_view> names, std::string_view context) {
     std::vector<std::string> paths;
     for (const auto name : names) paths.push_back(name.empty() ? "" : folder_ + std::string(name));
-    const auto config = LoadKubeconfig(reader_, paths, context, {});
+    const auto config = loader_.Load(paths, context, {});
     if (!config) return "error: " + config.error().message;
     return fmt::format("{} {} {}", config->context, config->endpoint.server.Text(),
                        config->authorization);
   }
 
   std::string folder_;
-  KubeconfigReader reader_;
+  KubeconfigLoader loader_;
 };
 
 TEST_F(Kubeconfig, MergesFilesByTheFirstDefinitionOfEachName) {
