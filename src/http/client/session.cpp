@@ -161,7 +161,12 @@ Result<bool> Session::Advance(const Context& context) {
 
   CURLMcode code = CURLM_OK;
   // Nothing can arrive for a request that has not been sent, so its first step sends it at once.
-  if (!std::exchange(unsent_, false)) {
+  // Nor is what TLS has already taken off the socket news to the socket: libcurl reads only so
+  // much of a burst at a time, and may leave the rest decrypted and waiting, behind a socket that
+  // stays quiet once the peer has sent everything.
+  if (const bool unsent = std::exchange(unsent_, false); HasPendingTls()) {
+    if (context.Done()) return Failure("context canceled");
+  } else if (!unsent) {
     // libcurl's socket interface would let us wait on the context directly, but it costs every
     // open watch a table of 30 KB.
     if (!end_signal_) end_signal_ = TRY(context.EndSignal());
@@ -215,6 +220,13 @@ void Session::OnDone(CURL* easy, CURLcode outcome) {
   const std::lock_guard lock(arrivals.mutex);
   arrivals.outcome = outcome;
   Tell(arrivals);
+}
+
+bool Session::HasPendingTls() const {
+  curl_tlssessioninfo* tls = nullptr;
+  return curl_easy_getinfo(easy_, CURLINFO_TLS_SSL_PTR, &tls) == CURLE_OK &&
+         tls->backend == CURLSSLBACKEND_OPENSSL && tls->internals != nullptr &&
+         SSL_pending(static_cast<SSL*>(tls->internals)) > 0;
 }
 
 void Session::Rest() {

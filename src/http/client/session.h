@@ -71,6 +71,8 @@ class Session {
   std::unexpected<Error> Failure(std::string_view cause) const;
 
   static int OnAttempt(void* self, char*, char*, int, int);
+  // Whether TLS holds bytes of the answer that libcurl has not taken from it yet.
+  bool HasPendingTls() const;
   // Once the head has arrived: reserves room for the body that it announces.
   void MakeRoomForBody();
   static size_t OnHeaderLine(char* data, size_t, size_t size, void* self);
