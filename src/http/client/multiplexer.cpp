@@ -1,5 +1,7 @@
 #include "http/client/multiplexer.h"
 
+#include <algorithm>
+
 #include "base/thread.h"
 #include "http/client/session.h"
 
@@ -11,6 +13,7 @@ constexpr long kMostStreams = 1 << 20;
 // Nothing needs the thread while nothing happens, but libcurl closes idle connections only when it
 // is called.
 constexpr int kQuietTurnMs = 30'000;
+constexpr int kPendingTurnMs = 10;
 
 }  // namespace
 
@@ -72,10 +75,13 @@ void Multiplexer::ApplyChanges() {
       case Change::kAdd:
         if (const CURLMcode code = curl_multi_add_handle(multi_, easy); code != CURLM_OK) {
           Session::OnDone(easy, CURLE_FAILED_INIT);
+        } else {
+          added_.push_back(easy);
         }
         break;
       case Change::kRemove:
         curl_multi_remove_handle(multi_, easy);
+        std::erase(added_, easy);
         break;
       case Change::kResume:
         // May hand over what the pause held back, from here.
@@ -99,7 +105,10 @@ void Multiplexer::Drive() {
     while (const CURLMsg* message = curl_multi_info_read(multi_, &queued)) {
       if (message->msg == CURLMSG_DONE) Session::OnDone(message->easy_handle, message->data.result);
     }
-    curl_multi_poll(multi_, nullptr, 0, kQuietTurnMs, nullptr);
+    // libcurl reads only so much at a time, and may leave what TLS has decrypted waiting. It is
+    // looked at again soon, but not at once: a transfer held back for its caller leaves it there.
+    const bool pending = std::ranges::any_of(added_, HasPendingTls);
+    curl_multi_poll(multi_, nullptr, 0, pending ? kPendingTurnMs : kQuietTurnMs, nullptr);
   }
   ApplyChanges();
 }

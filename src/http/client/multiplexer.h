@@ -58,6 +58,8 @@ class Multiplexer {
   uint64_t asked_ = 0;    // changes asked for
   uint64_t applied_ = 0;  // and applied
 
+  std::vector<CURL*> added_;  // the handles in multi_; the thread's own
+
   std::atomic<bool> stopping_ = false;
   std::jthread thread_;
 };

@@ -164,7 +164,7 @@ Result<bool> Session::Advance(const Context& context) {
   // Nor is what TLS has already taken off the socket news to the socket: libcurl reads only so
   // much of a burst at a time, and may leave the rest decrypted and waiting, behind a socket that
   // stays quiet once the peer has sent everything.
-  if (const bool unsent = std::exchange(unsent_, false); HasPendingTls()) {
+  if (const bool unsent = std::exchange(unsent_, false); HasPendingTls(easy_)) {
     if (context.Done()) return Failure("context canceled");
   } else if (!unsent) {
     // libcurl's socket interface would let us wait on the context directly, but it costs every
@@ -222,9 +222,9 @@ void Session::OnDone(CURL* easy, CURLcode outcome) {
   Tell(arrivals);
 }
 
-bool Session::HasPendingTls() const {
+bool HasPendingTls(CURL* easy) {
   curl_tlssessioninfo* tls = nullptr;
-  return curl_easy_getinfo(easy_, CURLINFO_TLS_SSL_PTR, &tls) == CURLE_OK &&
+  return curl_easy_getinfo(easy, CURLINFO_TLS_SSL_PTR, &tls) == CURLE_OK &&
          tls->backend == CURLSSLBACKEND_OPENSSL && tls->internals != nullptr &&
          SSL_pending(static_cast<SSL*>(tls->internals)) > 0;
 }

@@ -15,6 +15,10 @@ namespace veltrane::http {
 
 class Multiplexer;
 
+// Whether the TLS of `easy`'s connection holds received bytes that libcurl has not taken from it
+// yet. Those are no news to the socket, which stays quiet once the peer has sent everything.
+bool HasPendingTls(CURL* easy);
+
 // Carries one request at a time to one endpoint. On a connection of its own, the caller's thread
 // drives it, so nothing is received while nobody asks for more. On a multiplexer's, that thread
 // receives, and holds back once a little is waiting for the caller.
@@ -71,8 +75,6 @@ class Session {
   std::unexpected<Error> Failure(std::string_view cause) const;
 
   static int OnAttempt(void* self, char*, char*, int, int);
-  // Whether TLS holds bytes of the answer that libcurl has not taken from it yet.
-  bool HasPendingTls() const;
   // Once the head has arrived: reserves room for the body that it announces.
   void MakeRoomForBody();
   static size_t OnHeaderLine(char* data, size_t, size_t size, void* self);
