@@ -59,12 +59,15 @@ inline constexpr Resource kClusterRoles{kRbacGroup, "v1", "clusterroles", "Clust
 inline constexpr Resource kRoleBindings{kRbacGroup, "v1", "rolebindings", "RoleBinding"};
 inline constexpr Resource kRoles{kRbacGroup, "v1", "roles", "Role"};
 
+// Fixed at the version that clients know, which clusters serve no longer from 1.25 on.
 inline constexpr Resource kCronJobs{"batch", "v1beta1", "cronjobs", "CronJob"};
+// Fixed at the version that clients know, which clusters serve no longer from 1.22 on.
 inline constexpr Resource kCustomResourceDefinitions{"apiextensions.k8s.io", "v1beta1",
                                                      "customresourcedefinitions",
                                                      "CustomResourceDefinition", Scope::kCluster};
 inline constexpr Resource kHorizontalPodAutoscalers{"autoscaling", "v1", "horizontalpodautoscalers",
                                                     "HorizontalPodAutoscaler"};
+// Fixed at the version that clients know, which clusters serve no longer from 1.22 on.
 inline constexpr Resource kIngresses{"extensions", "v1beta1", "ingresses", "Ingress"};
 inline constexpr Resource kJobs{"batch", "v1", "jobs", "Job"};
 inline constexpr Resource kNetworkPolicies{"networking.k8s.io", "v1", "networkpolicies",
