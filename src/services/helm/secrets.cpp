@@ -142,8 +142,12 @@ Secrets::Secrets(std::initializer_list<std::string_view> addresses,
 void Secrets::Add(std::string_view password) {
   if (password.empty()) return;
   std::vector<std::string> shapes{std::string(password)};
+  bool alone = password.size() >= kShortest;
   if (password.contains('%')) {
-    if (auto plain = http::UnescapePath(password)) shapes.push_back(*std::move(plain));
+    if (auto plain = http::UnescapePath(password)) {
+      alone = alone && plain->size() >= kShortest;
+      shapes.push_back(*std::move(plain));
+    }
   }
   shapes.push_back(EscapedAsUserPart(shapes.back()));
   for (size_t i = 0, given = shapes.size(); i < given; ++i) {
@@ -152,7 +156,6 @@ void Secrets::Add(std::string_view password) {
     shapes.push_back(std::move(json));
     shapes.push_back(std::move(slashed));
   }
-  const bool alone = password.size() >= kShortest;
   for (auto& shape : shapes) {
     const auto same = [&](const Form& form) {
       return form.length == shape.size() && form.text.substr(form.offset, form.length) == shape;

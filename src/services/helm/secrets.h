@@ -31,9 +31,10 @@ class Secrets {
   // `text` with every password masked: each of these, whatever characters it holds, wherever it
   // stands, in the forms in which the tool may print it (as given; unescaped and escaped again
   // as the tool writes an address; each as a JSON string writes it); and that of any other address
-  // in `text` whose authority holds only what one may. A password of fewer than four characters
-  // is masked only where it stands as one, between ":" and "@", so that it does not cut up the
-  // rest. Its cost is a scan of `text` for each form, and none when nothing is found.
+  // in `text` whose authority holds only what one may. A password of fewer than four characters,
+  // as given or unescaped, is masked only where it stands as one, between ":" and "@", so that it
+  // does not cut up the rest. Its cost is a scan of `text` for each form, and none when nothing is
+  // found.
   std::string Mask(std::string text) const;
 
  private:

@@ -38,7 +38,9 @@ TEST(Secrets, MaskTheCallersPasswordsInEveryFormThatTheToolPrints) {
       // "@" in the path after a whole authority is no part of the password.
       {Secrets{"https://u:pw12@h/a@b.tgz"}, "https://u:pw12@h/a@b.tgz pw12@h/a",
        "https://u:REDACTED@h/a@b.tgz REDACTED@h/a"},
-      // A short password is masked only between ":" and "@", so that the rest stays whole.
+      // A short password is masked only between ":" and "@", so that the rest stays whole; also
+      // one that is short once unescaped.
+      {Secrets{"http://u:%2F%2F@h/"}, "http://h/ http://u://@h/", "http://h/ http://u:REDACTED@h/"},
       {Secrets{"http://u:ab@h/"}, "ab cab http://u:ab@h/ x:ab@",
        "ab cab http://u:REDACTED@h/ x:REDACTED@"},
       // Two passwords that overlap become one mask.
