@@ -1,7 +1,6 @@
 #include "services/helm/secrets.h"
 
 #include <algorithm>
-#include <iterator>
 #include <optional>
 #include <utility>
 
@@ -56,34 +55,32 @@ size_t AuthorityLength(std::string_view text) {
   return length;
 }
 
-using Spans = std::vector<std::pair<size_t, size_t>>;
+// Where a password stands: its first character and the one after it.
+using Span = std::pair<size_t, size_t>;
 
-// Adds where the password stands of every address in `text` whose authority holds only what one
-// may, in order.
-void FindAddresses(std::string_view text, Spans& found) {
-  for (size_t scheme = text.find("://"); scheme != std::string_view::npos;
-       scheme = text.find("://", scheme)) {
-    const size_t start = scheme + 3;
-    const auto authority = text.substr(start);
-    scheme = start + AuthorityLength(authority);
-    if (const auto password = PasswordIn(authority.substr(0, scheme - start))) {
-      found.emplace_back(start + password->first, start + password->first + password->second);
+// The passwords of the addresses in a text whose authority holds only what one may, one after
+// another.
+class AddressPasswords {
+ public:
+  explicit AddressPasswords(std::string_view text) : text_(text), scheme_(text.find("://")) {}
+
+  std::optional<Span> Next() {
+    while (scheme_ != std::string_view::npos) {
+      const size_t start = scheme_ + 3;
+      const auto authority = text_.substr(start);
+      const size_t end = start + AuthorityLength(authority);
+      scheme_ = text_.find("://", end);
+      if (const auto password = PasswordIn(authority.substr(0, end - start))) {
+        return Span{start + password->first, start + password->first + password->second};
+      }
     }
+    return std::nullopt;
   }
-}
 
-// Adds `more`, in order, to `found`, in order, and empties it.
-void Merge(Spans& found, Spans& more) {
-  if (found.empty()) {
-    std::swap(found, more);
-  } else if (!more.empty()) {
-    Spans merged;
-    merged.reserve(found.size() + more.size());
-    std::ranges::merge(found, more, std::back_inserter(merged));
-    found = std::move(merged);
-  }
-  more.clear();
-}
+ private:
+  std::string_view text_;
+  size_t scheme_;
+};
 
 // The password as the tool writes an address again: "@", "/", "?", ":" and all but the
 // unreserved characters and "$&+,;=" escaped, in upper case.
@@ -168,24 +165,34 @@ void Secrets::Add(std::string_view password) {
 }
 
 std::string Secrets::Mask(std::string text) const {
-  // Each search finds its spans in order, merged into those before.
-  Spans found;
-  Spans more;
+  std::vector<Span> found;
+  bool in_order = true;
   for (const Form& form : forms_) {
+    const size_t before = found.size();
     for (size_t at = text.find(form.text); at != std::string::npos;
          at = text.find(form.text, at + form.text.size())) {
-      more.emplace_back(at + form.offset, at + form.offset + form.length);
+      found.emplace_back(at + form.offset, at + form.offset + form.length);
     }
-    Merge(found, more);
+    in_order = in_order && (before == 0 || before == found.size());
   }
-  FindAddresses(text, more);
-  Merge(found, more);
-  if (found.empty()) return text;
+  if (!in_order) std::ranges::sort(found);
+  // The other addresses are found while the text is built, and kept nowhere.
+  AddressPasswords addresses(text);
+  auto address = addresses.Next();
+  if (found.empty() && !address) return text;
   // Built anew once, so that many passwords in a long text cost no more than one.
   std::string masked;
   masked.reserve(text.size());
   size_t copied = 0;
-  for (const auto& [begin, end] : found) {
+  for (auto next = found.begin(); next != found.end() || address;) {
+    Span span;
+    if (address && (next == found.end() || address->first < next->first)) {
+      span = *address;
+      address = addresses.Next();
+    } else {
+      span = *next++;
+    }
+    const auto [begin, end] = span;
     if (end <= copied) continue;
     if (begin >= copied) masked.append(text, copied, begin - copied).append(log::kMask);
     copied = end;
