@@ -108,22 +108,25 @@ Reply ListReleases(Call& call) {
   return Json(std::move(answer));
 }
 
-// Of the release routes only the install logs the caller, for whom it checks the connection.
+// Of the release routes only the install logs the caller, for whom it checks the connection. The
+// chart may be an address with a password, which no line or answer of the call shows.
 Reply CreateRelease(Call& call) {
   const auto& ns = call.Param("namespace");
   const auto query = TRY(call.Query<QueryParams>());
   const auto body = TRY(call.Body<helm::ReleaseBody>());
+  const auto secrets = helm::SecretsOf(body);
   const auto entry = call.Log({{"context", query.context},
                                {"namespace", ns},
                                {"name", body.name},
-                               {"chart", body.chart},
+                               {"chart", secrets.Mask(body.chart)},
                                {"version", body.version},
                                {"preview", query.preview}});
   // Only a check, which also gives the tool the preferences' search path and proxies.
   TRY(call.Connect(query.context));
   const std::string_view reason = "cannot create release";
   const auto scope = TRY(ScopeOf(call, query, ns), reason);
-  const auto report = TRY(helm::CreateRelease(call.context(), scope, body, query.preview), reason);
+  const auto report =
+      TRY(helm::CreateRelease(call.context(), scope, body, query.preview, secrets), reason);
   entry.Info("release created");
   return Json(report);
 }
@@ -137,7 +140,8 @@ Reply UpgradeRelease(Call& call) {
   const auto entry = log::With({{"context", query.context}, {"namespace", ns}, {"name", name}});
   const std::string_view reason = "cannot upgrade release";
   const auto scope = TRY(ScopeOf(call, query, ns), reason);
-  const auto report = TRY(helm::UpgradeRelease(call.context(), scope, body), reason);
+  const auto report =
+      TRY(helm::UpgradeRelease(call.context(), scope, body, helm::SecretsOf(body)), reason);
   entry.Debug("release upgraded");
   return Json(report);
 }
