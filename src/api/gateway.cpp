@@ -15,7 +15,7 @@ http::Response Run(const Route& route, Reach reach, Call& call) {
   try {
     if (auto verdict = CheckAccess(route.group, reach, call); !verdict)
       return std::move(verdict).error();
-    auto reply = route.handler(call);
+    auto reply = route.handler(call, route);
     // Whatever the handler made of it, a body that turned out too large is answered alike.
     if (auto verdict = CheckBodyLength(call.exchange()); !verdict)
       return std::move(verdict).error();

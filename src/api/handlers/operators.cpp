@@ -38,8 +38,7 @@ Reply GetOperator(Call& call) {
   return Json(package);
 }
 
-Reply GetOperatorStatus(Call& call) {
-  const auto query = TRY(call.Query<QueryParams>());
+Reply GetOperatorStatus(Call& call, const QueryParams& query) {
   const auto client = TRY(call.Connect(query.context));
   const auto& name = call.Param("name");
   const auto presence =
@@ -49,8 +48,7 @@ Reply GetOperatorStatus(Call& call) {
   return Json(presence);
 }
 
-Reply ListSubscriptions(Call& call) {
-  const auto query = TRY(call.Query<QueryParams>());
+Reply ListSubscriptions(Call& call, const QueryParams& query) {
   const auto client = TRY(call.Connect(query.context));
   const auto subscriptions = TRY(operators::ListSubscriptionsManagement(call.context(), client),
                                  "cannot list subscriptions");
@@ -64,16 +62,14 @@ Reply Installed(const Call& call, const QueryParams& query) {
   return Json(json::value("ok"));
 }
 
-Reply InstallOperator(Call& call) {
-  const auto query = TRY(call.Query<QueryParams>());
+Reply InstallOperator(Call& call, const QueryParams& query) {
   const auto client = TRY(call.Connect(query.context));
   TRY(operators::InstallOperator(call.context(), client, call.Param("name")), kCannotInstall);
   return Installed(call, query);
 }
 
-Reply InstallOperatorOptions(Call& call) {
-  const auto query = TRY(call.Query<QueryParams>());
-  const auto options = TRY(call.Body<OperatorOptions>());
+Reply InstallOperatorOptions(Call& call, const QueryParams& query,
+                             const Body<OperatorOptions>& options) {
   const auto client = TRY(call.Connect(query.context));
   TRY(operators::InstallOperatorWithOptions(call.context(), client, call.Param("name"), options),
       kCannotInstall);
@@ -89,8 +85,7 @@ Reply Uninstalled(const Call& call, const UninstallQueryParams& query, std::stri
   return Json(json::value("ok"));
 }
 
-Reply DeleteInstallOperators(Call& call) {
-  const auto query = TRY(call.Query<UninstallQueryParams>());
+Reply DeleteInstallOperators(Call& call, const UninstallQueryParams& query) {
   const auto client = TRY(call.Connect(query.context));
   TRY(operators::DeleteInstallOperator(call.context(), client, call.Param("name"),
                                        query.uninstall_crds),
@@ -98,8 +93,7 @@ Reply DeleteInstallOperators(Call& call) {
   return Uninstalled(call, query, query.ns);
 }
 
-Reply DeleteInstallOperatorsOptions(Call& call) {
-  const auto query = TRY(call.Query<UninstallQueryParams>());
+Reply DeleteInstallOperatorsOptions(Call& call, const UninstallQueryParams& query) {
   const auto client = TRY(call.Connect(query.context));
   const auto& ns = call.Param("namespace");
   TRY(operators::DeleteInstallOperatorOptions(call.context(), client, ns, call.Param("name"),
@@ -124,16 +118,15 @@ void AddOperatorRoutes(RouteTable& routes) {
   routes
       .Delete(one, DeleteInstallOperators,
               {tag, "Uninstall an operator that was installed without options"})
-      .Cluster<UninstallQueryParams>();
+      .Cluster();
   routes
       .Post("/operatorsOptions/:name", InstallOperatorOptions,
             {tag, "Install an operator with a chosen namespace, channel and approval"})
-      .Cluster()
-      .Body<OperatorOptions>();
+      .Cluster();
   routes
       .Delete("/operatorsOptions/namespace/:namespace/:name", DeleteInstallOperatorsOptions,
               {tag, "Uninstall an operator that was installed with options"})
-      .Cluster<UninstallQueryParams>();
+      .Cluster();
   routes
       .Get("/subscriptions", ListSubscriptions,
            {"subscriptions", "List the operator subscriptions of all namespaces"})
