@@ -42,7 +42,7 @@ Reply ListCustomResources(Call& call, const CustomResourcesQueryParams& query) {
   }
   auto list = TRY(cluster::ListCustomResources(call.context(), client, ResourceOf(call), query.ns),
                   "cannot get custom resource");
-  entry.Info("log custom resource");
+  entry.Info("log custom resource");  // kept as clients know it
   return Json(std::move(list).Whole());
 }
 

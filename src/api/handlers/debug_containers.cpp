@@ -35,6 +35,7 @@ Reply CreateEphemeral(Call& call, const EphemeralQueryParams& query) {
 void AddDebugContainerRoutes(RouteTable& routes) {
   routes
       .Post("/namespaces/:namespace/pods/:name/ephemeralcontainers", CreateEphemeral,
+            // The tag is spelled as clients know it.
             {"ephemerals containers", "Add a debug container with a terminal to a running pod"})
       .Cluster();
 }

@@ -38,6 +38,7 @@ constexpr LogTarget kLogTargets[] = {
      "watching replicationcontroller logs"},
     {kube::kJobs, "cannot watch job logs", "watching job logs"},
     {kube::kCronJobs, "cannot watch cronjob logs", "watching cronjob logs"},
+    // The two runs' lines say "taskruns" and "pipelineruns", as clients know them.
     {tekton::kTaskRuns, "cannot watch taskrun logs", "watching taskruns logs"},
     {tekton::kPipelineRuns, "cannot watch pipelinerun logs", "watching pipelineruns logs"},
 };

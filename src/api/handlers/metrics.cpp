@@ -21,6 +21,8 @@ struct MetricsKind {
   bool IsNodes() const { return resource.plural == kube::kNodes.plural; }
 };
 
+// The words of the messages differ from row to row ("metric", "metrics", singular or plural), as
+// clients know them.
 constexpr MetricsKind kMetricsKinds[] = {
     {kube::kPods,
      "pod",

@@ -25,7 +25,7 @@ Reply ListOperators(Call& call) {
   const auto list =
       TRY(operators::ListOperatorsManagement(call.context(), call.services().settings),
           "cannot list operators");
-  log::Info("list operators ");
+  log::Info("list operators ");  // with its space, kept as clients know it
   return Json(list);
 }
 
@@ -33,6 +33,7 @@ Reply GetOperator(Call& call) {
   const auto& name = call.Param("name");
   const auto package =
       TRY(operators::GetOperatorManagement(call.context(), call.services().settings, name),
+          // Worded as clients know it.
           "cannot a operators name: " + name);
   log::With({{"name", name}}).Info("get operator");
   return Json(package);
@@ -52,13 +53,14 @@ Reply ListSubscriptions(Call& call, const QueryParams& query) {
   const auto client = TRY(call.Connect(query.context));
   const auto subscriptions = TRY(operators::ListSubscriptionsManagement(call.context(), client),
                                  "cannot list subscriptions");
-  call.Log({{"context", query.context}}).Info("list subscriptions ");
+  call.Log({{"context", query.context}})
+      .Info("list subscriptions ");  // with its space, kept as clients know it
   return Json(subscriptions);
 }
 
 Reply Installed(const Call& call, const QueryParams& query) {
   call.Log({{"context", query.context}, {"name", call.Param("name")}})
-      .Info("create install operator");
+      .Info("create install operator");  // kept as clients know it
   return Json(json::value("ok"));
 }
 
