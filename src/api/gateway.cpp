@@ -55,6 +55,4 @@ void Gateway::Handle(http::Exchange& exchange) const {
                        call.body_refused(), delivered});
 }
 
-http::Response PageNotFound() { return http::TextResponse(404, "404 page not found"); }
-
 }  // namespace veltrane::api

@@ -21,7 +21,4 @@ class Gateway {
   http::Router router_;
 };
 
-// The answer to a path that nothing serves.
-http::Response PageNotFound();
-
 }  // namespace veltrane::api

@@ -21,12 +21,12 @@ kube::Resource ResourceOf(const Call& call) {
 }
 
 log::Entry EntryOf(const Call& call, const QueryParams& query, log::Field last) {
-  const auto [group, version, plural] = ResourceOf(call);
+  const auto resource = ResourceOf(call);
   return call.Log({{"context", query.context},
                    {"namespace", query.ns},
-                   {"group", group},
-                   {"version", version},
-                   {"resource", plural},
+                   {"group", resource.group},
+                   {"version", resource.version},
+                   {"resource", resource.plural},
                    std::move(last)});
 }
 

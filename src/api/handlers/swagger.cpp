@@ -1,5 +1,5 @@
 #include "api/document.h"
-#include "api/gateway.h"
+#include "api/reply.h"
 #include "api/routes.h"
 #include "base/embedded.h"
 
