@@ -3,9 +3,10 @@
 #include <algorithm>
 
 #include "base/text.h"
+#include "http/client/direct_session.h"
+#include "http/client/multiplexed_session.h"
 #include "http/client/multiplexer.h"
 #include "http/client/proxy.h"
-#include "http/client/session.h"
 
 namespace veltrane::http {
 namespace {
@@ -83,9 +84,9 @@ Result<ResponseStream> Client::Open(const Context& context, const Endpoint& endp
                                     ClientRequest request) {
   std::unique_ptr<Session> session;
   if (request.multiplexed) {
-    session = TRY(Session::Create(TRY(Share(endpoint))));
+    session = TRY(MultiplexedSession::Create(TRY(Share(endpoint))));
   } else if (session = Take(endpoint); !session) {
-    session = TRY(Session::Create(endpoint));
+    session = TRY(DirectSession::Create(endpoint));
   }
   TRY(session->Start(std::move(request)));
   while (!session->has_head()) {
