@@ -251,6 +251,7 @@ bool Session::Recycle() {
   end_signal_.reset();
   attempts_ = 0;
   has_head_ = false;
+  expected_body_ = 0;
   too_large_ = false;
   outcome_.reset();
   return true;
@@ -273,10 +274,14 @@ int Session::OnAttempt(void* self, char*, char*, int, int) {
 void Session::MakeRoomForBody() {
   // Room for the whole body at once, with the padding that a scan of it needs, but never more
   // than the request would hold.
-  const int64_t length = ParseInt(response_.headers.Get("Content-Length")).value_or(0);
-  if (!has_head_ || request_.long_lived || length <= 0) return;
+  // The length of an encoded answer is that of its compressed bytes, so the one expected counts.
+  const bool encoded = !response_.headers.Get("Content-Encoding").empty();
+  const int64_t length =
+      encoded ? 0 : ParseInt(response_.headers.Get("Content-Length")).value_or(0);
+  const int64_t room = length > 0 ? length : static_cast<int64_t>(expected_body_);
+  if (!has_head_ || request_.long_lived || room <= 0) return;
   const size_t most = std::min<size_t>(kMostReserved, request_.most_held);
-  response_.body.reserve(std::min(static_cast<size_t>(length), most) + kScanPadding);
+  response_.body.reserve(std::min(static_cast<size_t>(room), most) + kScanPadding);
 }
 
 size_t Session::OnHeaderLine(char* data, size_t, size_t size, void* self) {

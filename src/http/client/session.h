@@ -32,6 +32,10 @@ class Session {
   const Endpoint& endpoint() const { return endpoint_; }
 
   Status Start(ClientRequest request);
+  const ClientRequest& request() const { return request_; }
+  // How long the body will likely be when the head does not say, as for a compressed answer:
+  // room for it is then made at once, and never moved as the body grows.
+  void ExpectBody(size_t bytes) { expected_body_ = bytes; }
 
   // Waits for the network and does what it allows. False once the answer is complete. All calls
   // for one request pass the same context.
@@ -93,6 +97,7 @@ class Session {
   bool unsent_ = false;  // started, and libcurl not yet asked to send
   Response response_;
   bool has_head_ = false;
+  size_t expected_body_ = 0;
   bool too_large_ = false;  // the body passed request_.most_held
   std::optional<CURLcode> outcome_;
   std::array<char, CURL_ERROR_SIZE> error_text_{};
