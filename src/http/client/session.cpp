@@ -140,6 +140,7 @@ Status Session::Start(ClientRequest request) {
   curl_easy_setopt(easy_, CURLOPT_UPLOAD_BUFFERSIZE, SendBufferBytes(request_));
   curl_easy_setopt(easy_, CURLOPT_CUSTOMREQUEST, request_.method.c_str());
   curl_easy_setopt(easy_, CURLOPT_ACCEPT_ENCODING, request_.accept_gzip ? "gzip" : nullptr);
+  curl_easy_setopt(easy_, CURLOPT_HTTP_CONTENT_DECODING, UnpacksItself() ? 0L : 1L);
   curl_easy_setopt(easy_, CURLOPT_FOLLOWLOCATION, request_.follow_redirects ? 1L : 0L);
   if (arrivals_) {
     arrivals_->multiplexer->Add(easy_);
@@ -153,6 +154,8 @@ Status Session::Start(ClientRequest request) {
 Result<bool> Session::Advance(const Context& context) {
   if (outcome_ == CURLE_OK) return false;
   if (outcome_ == CURLE_ABORTED_BY_CALLBACK) return Failure("connection closed before an answer");
+  if (outcome_ == CURLE_WRITE_ERROR && !unpacking_failure_.empty())
+    return Failure(unpacking_failure_);
   if (outcome_ == CURLE_WRITE_ERROR && too_large_)
     return Failure(fmt::format("answer larger than {} bytes", request_.most_held));
   if (outcome_)
@@ -252,6 +255,8 @@ bool Session::Recycle() {
   attempts_ = 0;
   has_head_ = false;
   expected_body_ = 0;
+  inflater_.reset();
+  unpacking_failure_.clear();
   too_large_ = false;
   outcome_.reset();
   return true;
@@ -269,6 +274,12 @@ int Session::OnAttempt(void* self, char*, char*, int, int) {
   auto& session = *static_cast<Session*>(self);
   const bool repeated = ++session.attempts_ > 1;
   return repeated && session.request_.method != "GET" ? CURL_PREREQFUNC_ABORT : CURL_PREREQFUNC_OK;
+}
+
+bool Session::UnpacksItself() const {
+  // Where the body is read whole, into room made for it at once. A stream's few bytes at a time
+  // are left to libcurl.
+  return request_.accept_gzip && !request_.long_lived && !arrivals_;
 }
 
 void Session::MakeRoomForBody() {
@@ -294,6 +305,14 @@ size_t Session::OnHeaderLine(char* data, size_t, size_t size, void* self) {
     if (arrivals.has_head) Tell(arrivals);
   } else {
     TakeHeaderLine(session.response_, session.has_head_, line);
+    if (line.empty() && session.has_head_ && session.UnpacksItself()) {
+      auto inflater = Inflater::For(session.response_.headers.Get("Content-Encoding"));
+      if (!inflater) {
+        session.unpacking_failure_ = inflater.error().message;
+        return 0;  // which ends the transfer
+      }
+      session.inflater_ = *std::move(inflater);
+    }
     if (line.empty()) session.MakeRoomForBody();
   }
   return size;
@@ -313,6 +332,13 @@ size_t Session::OnBody(char* data, size_t, size_t size, void* self) {
     Tell(arrivals);
   } else {
     std::string& body = session.response_.body;
+    if (session.inflater_) {
+      const auto unpacked =
+          session.inflater_->Write({data, size}, body, session.request_.most_held);
+      if (!unpacked) session.unpacking_failure_ = unpacked.error().message;
+      if (unpacked && !*unpacked) session.too_large_ = true;
+      return unpacked.value_or(false) ? size : 0;
+    }
     // Counted as it arrives, inflated: a small compressed answer can unpack to any size.
     if (body.size() + size > session.request_.most_held) {
       session.too_large_ = true;

@@ -10,6 +10,7 @@
 
 #include "base/descriptor.h"
 #include "http/client/client.h"
+#include "http/client/inflater.h"
 
 namespace veltrane::http {
 
@@ -79,6 +80,8 @@ class Session {
   std::unexpected<Error> Failure(std::string_view cause) const;
 
   static int OnAttempt(void* self, char*, char*, int, int);
+  // Whether a compressed body is unpacked here rather than by libcurl.
+  bool UnpacksItself() const;
   // Once the head has arrived: reserves room for the body that it announces.
   void MakeRoomForBody();
   static size_t OnHeaderLine(char* data, size_t, size_t size, void* self);
@@ -98,6 +101,9 @@ class Session {
   Response response_;
   bool has_head_ = false;
   size_t expected_body_ = 0;
+  // What unpacks the body, where that is this session's work and not libcurl's.
+  std::unique_ptr<Inflater> inflater_;
+  std::string unpacking_failure_;
   bool too_large_ = false;  // the body passed request_.most_held
   std::optional<CURLcode> outcome_;
   std::array<char, CURL_ERROR_SIZE> error_text_{};
