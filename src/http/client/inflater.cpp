@@ -10,6 +10,7 @@
 
 #include <zlib.h>
 
+#include "base/raw_json.h"
 #include "base/text.h"
 
 namespace veltrane::http {
@@ -18,6 +19,8 @@ namespace {
 // Unpacked at a time onto the body, when its room runs out.
 constexpr size_t kLeastRoom = 64 * 1024;
 constexpr size_t kTrailerBytes = 8;  // a gzip member's sum and length, least significant first
+// The most of a gzip member that is held packed until its end.
+constexpr size_t kMostDeferred = 8 << 20;
 
 std::unexpected<Error> Failed(const z_stream& stream) {
   return Fail(
@@ -41,6 +44,10 @@ struct Inflater::State {
   bool ended = false;
   uint32_t sum = 0;                                 // of what the member unpacked to
   std::array<unsigned char, kTrailerBytes> last{};  // the last bytes taken in
+  // A gzip member is held packed until it has all arrived, then unpacked at once, twice as fast
+  // as zlib does it as it arrives.
+  bool deferred = false;
+  std::string packed;
 
   ~State() { inflateEnd(&stream); }
 
@@ -71,6 +78,59 @@ Inflater::Inflater(std::unique_ptr<State> state) : state_(std::move(state)) {}
 Inflater::~Inflater() = default;
 
 Result<bool> Inflater::Write(std::string_view data, std::string& body, size_t most) {
+  State& state = *state_;
+  if (data.empty()) return true;
+  if (state.gzip && !state.began && state.packed.empty() &&
+      static_cast<unsigned char>(data[0]) == 0x1f) {
+    state.deferred = true;
+  }
+  if (state.deferred) {
+    if (state.packed.size() + data.size() <= kMostDeferred) {
+      state.packed.append(data);
+      return true;
+    }
+    // Too long to hold packed: unpacked as it arrives from here on.
+    state.deferred = false;
+    const std::string packed = std::exchange(state.packed, {});
+    if (!TRY(Stream(packed, body, most))) return false;
+  }
+  return Stream(data, body, most);
+}
+
+Result<bool> Inflater::Finish(std::string& body, size_t most) {
+  State& state = *state_;
+  if (!state.deferred) return true;
+  state.deferred = false;
+  const std::string packed = std::exchange(state.packed, {});
+  // The member's last four bytes give its length, which a scan of it needs room beyond.
+  if (packed.size() >= kTrailerBytes && body.empty()) {
+    const size_t length =
+        LittleEndian(reinterpret_cast<const unsigned char*>(packed.data() + packed.size() - 4));
+    const std::unique_ptr<libdeflate_decompressor, void (*)(libdeflate_decompressor*)> unpacker(
+        libdeflate_alloc_decompressor(), libdeflate_free_decompressor);
+    if (length <= most && unpacker) {
+      body.reserve(length + kScanPadding);
+      size_t taken = 0;
+      size_t made = 0;
+      libdeflate_result outcome = LIBDEFLATE_BAD_DATA;
+      body.resize_and_overwrite(length, [&](char* text, size_t room) {
+        outcome = libdeflate_gzip_decompress_ex(unpacker.get(), packed.data(), packed.size(), text,
+                                                room, &taken, &made);
+        return outcome == LIBDEFLATE_SUCCESS ? made : 0;
+      });
+      if (outcome == LIBDEFLATE_SUCCESS && taken == packed.size() && made == length) {
+        state.ended = true;
+        return true;
+      }
+      body.clear();
+    }
+  }
+  // Anything else, whether broken or longer than its most, is streamed through zlib, whose words
+  // a failure keeps.
+  return Stream(packed, body, most);
+}
+
+Result<bool> Inflater::Stream(std::string_view data, std::string& body, size_t most) {
   State& state = *state_;
   z_stream& stream = state.stream;
   if (data.empty()) return true;

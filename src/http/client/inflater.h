@@ -9,11 +9,13 @@
 
 namespace veltrane::http {
 
-// Unpacks a body of "gzip" or "deflate" straight onto the end of the received body, and fails in
-// the words that libcurl's own unpacking uses. zlib checks a gzip member with a sum that it takes
-// a few bytes at a time, a sixth of the CPU of receiving a large list; here that sum is taken with
-// the processor's carry-less multiply (libdeflate) and compared with the member's trailer, as zlib
-// would. Belongs to one answer.
+// Unpacks a body of "gzip" or "deflate" onto the end of the received body, and fails in the words
+// that libcurl's own unpacking uses. A gzip member of up to 8 MB is held packed until the answer
+// has arrived, then unpacked at once by libdeflate, which takes half of zlib's time; a longer one,
+// or one that libdeflate refuses, goes through zlib as it arrives. zlib checks a member with a sum
+// that it takes a few bytes at a time, a sixth of the CPU of receiving a large list; here that
+// sum is taken with the processor's carry-less multiply (libdeflate) and compared with the
+// member's trailer, as zlib would. Belongs to one answer.
 class Inflater {
  public:
   // None for no encoding. One that it cannot unpack fails at the body's first byte.
@@ -23,8 +25,12 @@ class Inflater {
   // Appends what `data` unpacks to. False, with the body left longer than `most`, once it passes
   // `most` bytes.
   Result<bool> Write(std::string_view data, std::string& body, size_t most);
+  // Once the whole answer has arrived: unpacks what is still held packed, as Write does.
+  Result<bool> Finish(std::string& body, size_t most);
 
  private:
+  Result<bool> Stream(std::string_view data, std::string& body, size_t most);
+
   struct State;
   explicit Inflater(std::unique_ptr<State> state);
 

@@ -182,8 +182,15 @@ Result<bool> Session::Advance(const Context& context) {
   if (code != CURLM_OK) return Failure(curl_multi_strerror(code));
 
   int queued = 0;
-  if (const CURLMsg* message = curl_multi_info_read(multi_, &queued))
+  if (const CURLMsg* message = curl_multi_info_read(multi_, &queued)) {
     outcome_ = message->data.result;
+    if (outcome_ == CURLE_OK && inflater_) {
+      const auto unpacked = inflater_->Finish(response_.body, request_.most_held);
+      if (!unpacked) unpacking_failure_ = unpacked.error().message;
+      if (unpacked && !*unpacked) too_large_ = true;
+      if (!unpacked.value_or(false)) outcome_ = CURLE_WRITE_ERROR;
+    }
+  }
   return true;
 }
 

@@ -37,6 +37,7 @@ Result<std::string> Unpacked(std::string_view encoding, std::string_view packed,
   for (size_t at = 0; at < packed.size(); at += piece) {
     if (!TRY(inflater->Write(packed.substr(at, piece), body, most))) return Fail("too large");
   }
+  if (!TRY(inflater->Finish(body, most))) return Fail("too large");
   return body;
 }
 
@@ -58,6 +59,23 @@ TEST(Inflater, UnpacksEveryEncodingThatLibcurlDoesInAnyPieces) {
   }
   EXPECT_EQ(Must(Inflater::For("")), nullptr);
   EXPECT_EQ(Must(Inflater::For("identity")), nullptr);
+}
+
+TEST(Inflater, UnpacksAMemberTooLongToHoldAsItArrives) {
+  // Past 8 MB packed, what arrives is unpacked as it comes: noise does not pack.
+  std::string noise(9 << 20, '\0');
+  uint64_t seed = 1;
+  for (char& c : noise) c = static_cast<char>((seed = seed * 6364136223846793005 + 1) >> 56);
+  const std::string packed = Packed(noise, 31);
+  auto inflater = Must(Inflater::For("gzip"));
+  std::string body;
+  for (size_t at = 0; at < packed.size(); at += 1 << 20) {
+    EXPECT_TRUE(
+        Must(inflater->Write(std::string_view(packed).substr(at, 1 << 20), body, SIZE_MAX)));
+  }
+  EXPECT_GT(body.size(), 0U);
+  EXPECT_TRUE(Must(inflater->Finish(body, SIZE_MAX)));
+  EXPECT_EQ(body, noise);
 }
 
 TEST(Inflater, RefusesWhatLibcurlRefusesInItsWords) {
