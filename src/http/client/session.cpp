@@ -336,6 +336,7 @@ size_t Session::OnBody(char* data, size_t, size_t size, void* self) {
       return CURL_WRITEFUNC_PAUSE;
     }
     arrivals.body.append(data, size);
+    arrivals.multiplexer->NoteArrival();
     Tell(arrivals);
   } else {
     std::string& body = session.response_.body;
