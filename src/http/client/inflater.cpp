@@ -44,8 +44,7 @@ struct Inflater::State {
   bool ended = false;
   uint32_t sum = 0;                                 // of what the member unpacked to
   std::array<unsigned char, kTrailerBytes> last{};  // the last bytes taken in
-  // A gzip member is held packed until it has all arrived, then unpacked at once, twice as fast
-  // as zlib does it as it arrives.
+  // A gzip member is held packed until it has all arrived, then unpacked at once.
   bool deferred = false;
   std::string packed;
 

@@ -11,11 +11,11 @@ namespace veltrane::http {
 
 // Unpacks a body of "gzip" or "deflate" onto the end of the received body, and fails in the words
 // that libcurl's own unpacking uses. A gzip member of up to 8 MB is held packed until the answer
-// has arrived, then unpacked at once by libdeflate, which takes half of zlib's time; a longer one,
-// or one that libdeflate refuses, goes through zlib as it arrives. zlib checks a member with a sum
-// that it takes a few bytes at a time, a sixth of the CPU of receiving a large list; here that
-// sum is taken with the processor's carry-less multiply (libdeflate) and compared with the
-// member's trailer, as zlib would. Belongs to one answer.
+// has arrived, then unpacked at once by libdeflate, in less than half of the time that zlib takes
+// with its check. A longer one, or one that libdeflate refuses, goes through zlib as it arrives,
+// with zlib's check, a sum taken a few bytes at a time, turned off: that sum is taken instead
+// with the processor's carry-less multiply (libdeflate) and compared with the member's trailer,
+// as zlib would. Belongs to one answer.
 class Inflater {
  public:
   // None for no encoding. One that it cannot unpack fails at the body's first byte.
