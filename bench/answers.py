@@ -24,7 +24,7 @@ def _pod(number, namespace, app):
     return made
 
 
-def _running_pod(number, namespace, app):
+def running_pod(number, namespace, app):
     """A pod as a built-in list carries it: without "kind", and with what a kubelet reports."""
     made = _pod(number, namespace, app)
     del made["kind"]
@@ -97,6 +97,6 @@ def answers():
               table(kinds.named("pods"), [_pod(number, f"rows-{rows}", "web") for number in range(rows)], 1, "Metadata")
               for rows in (20, 5000)}
     plain = {"api/v1/namespaces/plain-2000/pods":
-             _list("Pod", "v1", [_running_pod(number, "plain-2000", "web") for number in range(2000)])}
+             _list("Pod", "v1", [running_pod(number, "plain-2000", "web") for number in range(2000)])}
     return {"api": {"versions": ["v1"]}, "apis": {"groups": []}, "api/v1": kinds.resource_list("", "v1"),
             **tables, **plain, **_usage("usage-50", 50), **_usage("usage-500", 500)}

@@ -73,9 +73,10 @@ def nginx(folder, answers, cluster):
 
 
 @contextlib.contextmanager
-def kubectl_proxy(kubeconfig):
+def kubectl_proxy(kubeconfig, context=None):
     """Yields its process and its URL."""
-    command = [TOOLS / "kubectl", f"--kubeconfig={kubeconfig}", "proxy", "--port=0"]
+    command = [TOOLS / "kubectl", f"--kubeconfig={kubeconfig}", *([f"--context={context}"] if context else []),
+               "proxy", "--port=0"]
     with _running(command, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True) as process:
         yield process, "http://" + process.stdout.readline().split()[-1]
 
@@ -87,9 +88,12 @@ class Load:
     requests: int
 
 
-def wrk(url, connections, seconds):
+def wrk(target, connections, seconds):
+    """`target` is a URL, or a URL and the headers to send."""
+    url, *headers = (target,) if isinstance(target, str) else target
     report = subprocess.check_output(
-        ["wrk", "--latency", f"-t{min(connections, 2)}", f"-c{connections}", f"-d{seconds}s", url], text=True)
+        ["wrk", "--latency", f"-t{min(connections, 2)}", f"-c{connections}", f"-d{seconds}s",
+         *(f"-H{header}" for header in headers), url], text=True)
     assert "Non-2xx" not in report and "Socket errors" not in report, report
     median, unit = re.search(r"50%\s+([\d.]+)(\w+)", report).groups()
     return Load(float(re.search(r"Requests/sec:\s+([\d.]+)", report)[1]),

@@ -1,26 +1,36 @@
-"""Measures the server beside kubectl proxy and prints the table of docs/performance.md."""
+"""Measures the server beside kubectl proxy and prints the tables of docs/performance.md.
 
+    run.py [SECONDS PER RUN]: against nginx serving canned answers.
+    run.py [SECONDS PER RUN] --kubeconfig FILE --context NAME: against that cluster, on objects of its own.
+"""
+
+import argparse
 import base64
 import contextlib
 import operator
 import resource
+import signal
 import socket
 import statistics
 import sys
 import tempfile
 import time
 from pathlib import Path
-from urllib.parse import urlsplit
-from urllib.request import urlopen
+from urllib.parse import quote, urlsplit
+from urllib.request import Request, urlopen
 
 from answers import answers
 from cluster import Cluster
 from cluster.objects import pod
 from harness import Server, resident_mb
+from namespaces import namespaces
 from rig import cpu_ms, kubectl_proxy, nginx, wrk
 
-SECONDS = int(sys.argv[1]) if len(sys.argv) > 1 else 3
+SECONDS = 3  # of each run of wrk
 ROUNDS = 3
+HEADING = "| work | ours | yardstick | upstream alone | ratio | aim | |\n|---|--:|--:|--:|--:|--:|---|"
+# What ours asks a cluster for when a Table is wanted, and the proxy's client must ask for itself.
+AS_TABLE = "Accept: application/json;as=Table;g=meta.k8s.io;v=v1"
 
 
 def kubeconfig(cluster, upstream, contexts):
@@ -60,13 +70,19 @@ def cpu_per_request(programs, connections):
     return [statistics.median(column) for column in zip(*rounds)]
 
 
+def get(target):
+    url, *headers = (target,) if isinstance(target, str) else target
+    with urlopen(Request(url, headers=dict(header.split(": ", 1) for header in headers))) as answer:
+        answer.read()
+
+
 def with_watches(process, url):
     """Resident memory with 1,000 open watches, the CPU time of opening them, and that of five quiet seconds."""
     parts = urlsplit(url)
     with contextlib.ExitStack() as watches:
         before = cpu_ms(process)
         for _ in range(1000):
-            connection = watches.enter_context(socket.create_connection((parts.hostname, parts.port)))
+            connection = watches.enter_context(socket.create_connection((parts.hostname, parts.port), timeout=60))
             connection.sendall(f"GET {parts.path}?{parts.query} HTTP/1.1\r\nHost: localhost\r\n\r\n".encode())
             while b"ADDED" not in (received := connection.recv(65536)):
                 assert received, "a watch ended"
@@ -89,15 +105,9 @@ def compare(folder, cluster, upstream):
     def direct(base, rows):
         return f"{base}/api/v1/namespaces/rows-{rows}/pods?includeObject=Metadata"
 
-    print("| work | ours | yardstick | upstream alone | ratio | aim | |\n|---|--:|--:|--:|--:|--:|---|")
+    print(HEADING)
     with start("memory", 1) as server, kubectl_proxy(server.home / ".kube/config") as (proxy, proxy_url):
-        for url in (ours(server, 20), direct(proxy_url, 20)):
-            urlopen(url).read()
-        row("resident MB, idle after one request", resident_mb(server.process), resident_mb(proxy), 0, operator.le, 0.5)
-        memory, opening, quiet = with_watches(server.process, f"{server.url}/api/stream/kind/pods?context=test&namespace=watched")
-        their_memory, their_opening, _ = with_watches(proxy, f"{proxy_url}/api/v1/namespaces/watched/pods?watch=true")
-        row(f"resident MB, 1,000 watches (CPU in 5 quiet s: {quiet:.0f} ms)", memory, their_memory, 0, operator.le, 1)
-        row("CPU ms of opening those 1,000 watches", opening, their_opening, 0, operator.le, 2)
+        watch_rows(server, "test", "watched", proxy, proxy_url, (ours(server, 20), direct(proxy_url, 20)), (1, 2))
 
     with (start("one", 1) as server, start("fifty", 50) as crowded,
           kubectl_proxy(server.home / ".kube/config") as (proxy, proxy_url)):
@@ -119,17 +129,81 @@ def compare(folder, cluster, upstream):
             *measure(usage, 1, "median_ms"), 0, operator.le, 15)
 
 
+def watch_rows(server, context, namespace, proxy, proxy_url, first, aims):
+    """Resident memory idle after one request to each of `first`, then with 1,000 watches of `namespace`, and the
+    CPU of opening them; `aims` are those of the last two rows."""
+    for target in first:
+        get(target)
+    row("resident MB, idle after one request", resident_mb(server.process), resident_mb(proxy), 0, operator.le, 0.5)
+    memory, opening, quiet = with_watches(
+        server.process, f"{server.url}/api/stream/kind/pods?context={quote(context)}&namespace={namespace}")
+    their_memory, their_opening, _ = with_watches(proxy, f"{proxy_url}/api/v1/namespaces/{namespace}/pods?watch=true")
+    row(f"resident MB, 1,000 watches (CPU in 5 quiet s: {quiet:.0f} ms)", memory, their_memory, 0, operator.le, aims[0])
+    row("CPU ms of opening those 1,000 watches", opening, their_opening, 0, operator.le, aims[1])
+
+
+def compare_on(folder, kubeconfig, context, only):
+    """The rows that a cluster of one's own can give, on namespaces that this run makes and removes."""
+    def start(name):
+        server = Server(folder / name, {"log.level": "info"})
+        server.set_preferences(kubeconfig=str(kubeconfig))
+        return server
+
+    with namespaces(kubeconfig, context, {"rows-20": 20, "plain-2000": 2000, "watched": 1}) as made:
+        def ours(server, name, query=""):
+            return f"{server.url}/api/kind/pods?context={quote(context)}&namespace={made[name]}{query}"
+
+        def theirs(url, name, query=""):
+            return f"{url}/api/v1/namespaces/{made[name]}/pods{query}"
+
+        def tables(server, proxy_url):
+            return [ours(server, "rows-20", "&table=true"),
+                    (theirs(proxy_url, "rows-20", "?includeObject=Metadata"), AS_TABLE)]
+
+        print(HEADING)
+        if only != "requests":
+            with start("memory") as server, kubectl_proxy(kubeconfig, context) as (proxy, proxy_url):
+                watch_rows(server, context, made["watched"], proxy, proxy_url, tables(server, proxy_url), (0.8, 1.5))
+        if only == "watches":
+            return
+
+        with start("load") as server, kubectl_proxy(kubeconfig, context) as (proxy, proxy_url):
+            table = tables(server, proxy_url)
+            row("20-row Table, 32 connections, requests/s", *measure(table, 32, "per_second"), 0, operator.ge, 1.5)
+            row("CPU µs per request, 20-row Table, 16 connections",
+                *cpu_per_request([(server.process, table[0]), (proxy, table[1])], 16), 0, operator.le, 0.55)
+            plain = [(server.process, ours(server, "plain-2000")), (proxy, theirs(proxy_url, "plain-2000"))]
+            for connections, aim in ((1, 1), (4, 0.8), (16, 1)):
+                row(f"CPU µs per request, plain list of 2,000 pods, {connections} connection{'s' * (connections > 1)}",
+                    *cpu_per_request(plain, connections), 0, operator.le, aim)
+
+
 def main():
+    global SECONDS  # noqa: PLW0603
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("seconds", nargs="?", type=int, default=SECONDS, help="of each run of wrk")
+    parser.add_argument("--kubeconfig", type=Path, help="measure against a cluster of this file instead of nginx")
+    parser.add_argument("--context", help="the kubeconfig's context to measure against")
+    parser.add_argument("--only", choices=("watches", "requests"), help="with a kubeconfig: only these rows")
+    arguments = parser.parse_args()
+    if bool(arguments.kubeconfig) != bool(arguments.context):
+        parser.error("--kubeconfig and --context go together")
+    SECONDS = arguments.seconds
     _, most = resource.getrlimit(resource.RLIMIT_NOFILE)
     resource.setrlimit(resource.RLIMIT_NOFILE, (most, most))
-    with tempfile.TemporaryDirectory() as name, Cluster(tls=False) as cluster:
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit(143))  # so that the cluster's namespaces are removed
+    with tempfile.TemporaryDirectory() as name:
         folder = Path(name)
-        cluster.add(pod("web-1", "watched"))
-        with nginx(folder, answers(), cluster) as upstream:
-            sizes = [(folder / f"answers/api/v1/namespaces/{namespace}/pods.json").stat().st_size
-                     for namespace in ("rows-20", "rows-5000", "plain-2000")]
-            print(f"The Tables are {sizes[0]:,} and {sizes[1]:,} bytes, the plain list {sizes[2]:,}.\n")
-            compare(folder, cluster, upstream)
+        if arguments.kubeconfig:
+            compare_on(folder, arguments.kubeconfig.resolve(), arguments.context, arguments.only)
+            return
+        with Cluster(tls=False) as cluster:
+            cluster.add(pod("web-1", "watched"))
+            with nginx(folder, answers(), cluster) as upstream:
+                sizes = [(folder / f"answers/api/v1/namespaces/{namespace}/pods.json").stat().st_size
+                         for namespace in ("rows-20", "rows-5000", "plain-2000")]
+                print(f"The Tables are {sizes[0]:,} and {sizes[1]:,} bytes, the plain list {sizes[2]:,}.\n")
+                compare(folder, cluster, upstream)
 
 
 if __name__ == "__main__":

@@ -3,6 +3,7 @@
 import base64
 import contextlib
 import json
+import time
 
 import pytest
 
@@ -211,6 +212,18 @@ def test_watches_share_a_connection_but_never_a_client_certificate(start, cluste
         connections = {(w.user, w.writer.get_extra_info("peername")) for w in watches}
     assert sorted(w.user for w in watches) == ["admin", "admin", "admin", "carol", "carol", "carol"]
     assert sorted(user for user, _ in connections) == ["admin", "carol"]
+
+
+def test_watch_events_larger_than_a_watch_receives_at_once_arrive_at_once(server, cluster):
+    # As a real pod's are: a few kilobytes, carried on a connection that the watches share.
+    large = pod("a")
+    large["metadata"]["annotations"] = {"note": "x" * 6000}
+    cluster.add(large)
+    with contextlib.ExitStack() as streams:
+        for _ in range(2):
+            started = time.monotonic()
+            event, table = next(iter(streams.enter_context(server.events("/api/stream/kind/pods"))))
+            assert (event, names(table), time.monotonic() - started < 10) == ("ADDED", ["a"], True)
 
 
 @pytest.mark.parametrize("path", ["/api/stream/kind/pods", "/api/kind/secrets?table=true"])

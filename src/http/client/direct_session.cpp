@@ -37,6 +37,7 @@ DirectSession::~DirectSession() {
 }
 
 Status DirectSession::Submit() {
+  curl_easy_setopt(easy(), CURLOPT_HTTP_CONTENT_DECODING, UnpacksItself() ? 0L : 1L);
   if (const CURLMcode code = curl_multi_add_handle(multi_, easy()); code != CURLM_OK) {
     return Failure(curl_multi_strerror(code));
   }
@@ -65,8 +66,15 @@ Result<bool> DirectSession::Receive(const Context& context) {
   if (code != CURLM_OK) return Failure(curl_multi_strerror(code));
 
   int queued = 0;
-  if (const CURLMsg* message = curl_multi_info_read(multi_, &queued))
+  if (const CURLMsg* message = curl_multi_info_read(multi_, &queued)) {
     outcome_ = message->data.result;
+    if (outcome_ == CURLE_OK && inflater_) {
+      const auto unpacked = inflater_->Finish(response_.body, request().most_held);
+      if (!unpacked) refusal_ = unpacked.error().message;
+      if (unpacked && !*unpacked) too_large_ = true;
+      if (!unpacked.value_or(false)) outcome_ = CURLE_WRITE_ERROR;
+    }
+  }
   return true;
 }
 
@@ -83,22 +91,37 @@ bool DirectSession::Recycle() {
   curl_multi_remove_handle(multi_, easy());
   Forget();
   end_signal_.reset();
+  inflater_.reset();
   return true;
 }
+
+bool DirectSession::UnpacksItself() const { return request().accept_gzip && !request().long_lived; }
 
 void DirectSession::MakeRoomForBody() {
   // Room for the whole body at once, with the padding that a scan of it needs, but never more
   // than the request would hold.
-  const int64_t length = ParseInt(response_.headers.Get("Content-Length")).value_or(0);
-  if (!has_head_ || request().long_lived || length <= 0) return;
+  // The length of an encoded answer is that of its compressed bytes, so the one expected counts.
+  const bool encoded = !response_.headers.Get("Content-Encoding").empty();
+  const int64_t length =
+      encoded ? 0 : ParseInt(response_.headers.Get("Content-Length")).value_or(0);
+  const int64_t room = length > 0 ? length : static_cast<int64_t>(expected_body_);
+  if (!has_head_ || request().long_lived || room <= 0) return;
   const size_t most = std::min<size_t>(kMostReserved, request().most_held);
-  response_.body.reserve(std::min(static_cast<size_t>(length), most) + kScanPadding);
+  response_.body.reserve(std::min(static_cast<size_t>(room), most) + kScanPadding);
 }
 
 size_t DirectSession::OnHeaderLine(char* data, size_t, size_t size, void* self) {
   auto& session = *static_cast<DirectSession*>(self);
   const std::string_view line = Trim({data, size});
   TakeHeaderLine(session.response_, session.has_head_, line);
+  if (line.empty() && session.has_head_ && session.UnpacksItself()) {
+    auto inflater = Inflater::For(session.response_.headers.Get("Content-Encoding"));
+    if (!inflater) {
+      session.refusal_ = inflater.error().message;
+      return 0;  // which ends the transfer
+    }
+    session.inflater_ = *std::move(inflater);
+  }
   if (line.empty()) session.MakeRoomForBody();
   return size;
 }
@@ -106,6 +129,12 @@ size_t DirectSession::OnHeaderLine(char* data, size_t, size_t size, void* self) 
 size_t DirectSession::OnBody(char* data, size_t, size_t size, void* self) {
   auto& session = *static_cast<DirectSession*>(self);
   std::string& body = session.response_.body;
+  if (session.inflater_) {
+    const auto unpacked = session.inflater_->Write({data, size}, body, session.request().most_held);
+    if (!unpacked) session.refusal_ = unpacked.error().message;
+    if (unpacked && !*unpacked) session.too_large_ = true;
+    return unpacked.value_or(false) ? size : 0;
+  }
   // Counted as it arrives, inflated: a small compressed answer can unpack to any size.
   if (body.size() + size > session.request().most_held) {
     session.too_large_ = true;

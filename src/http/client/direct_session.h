@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "base/descriptor.h"
+#include "http/client/inflater.h"
 #include "http/client/session.h"
 
 namespace veltrane::http {
@@ -26,7 +27,10 @@ class DirectSession final : public Session {
   Result<bool> Receive(const Context& context) override;
   void FreeBuffers() override;
 
-  // Once the head has arrived: reserves room for the body that it announces.
+  // Whether a compressed body is unpacked here rather than by libcurl: where the body is read
+  // whole, into room made for it at once. A stream's few bytes at a time are left to libcurl.
+  bool UnpacksItself() const;
+  // Once the head has arrived: reserves room for the body that it announces or that is expected.
   void MakeRoomForBody();
   static size_t OnHeaderLine(char* data, size_t, size_t size, void* self);
   static size_t OnBody(char* data, size_t, size_t size, void* self);
@@ -34,6 +38,8 @@ class DirectSession final : public Session {
   CURLM* multi_ = nullptr;                        // which keeps the connection
   std::shared_ptr<const Descriptor> end_signal_;  // of the request's context
   bool unsent_ = false;                           // started, and libcurl not yet asked to send
+  // What unpacks the body, where that is this session's work and not libcurl's.
+  std::unique_ptr<Inflater> inflater_;
 };
 
 }  // namespace veltrane::http

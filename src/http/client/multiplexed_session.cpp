@@ -99,6 +99,7 @@ size_t MultiplexedSession::OnBody(char* data, size_t, size_t size, void* self) {
     return CURL_WRITEFUNC_PAUSE;
   }
   arrivals.body.append(data, size);
+  arrivals.multiplexer->NoteArrival();
   Tell(arrivals);
   return size;
 }

@@ -108,8 +108,10 @@ void Multiplexer::Drive() {
     }
     // libcurl reads only so much at a time, and may leave what TLS has decrypted waiting. It is
     // looked at again soon, but not at once: a transfer held back for its caller leaves it there.
+    // Where a transfer took bytes, there may be more behind them, and it is called again at once.
     const bool pending = std::ranges::any_of(added_, HasPendingTls);
-    curl_multi_poll(multi_, nullptr, 0, pending ? kPendingTurnMs : kQuietTurnMs, nullptr);
+    const int turn = std::exchange(arrived_, false) ? 0 : pending ? kPendingTurnMs : kQuietTurnMs;
+    curl_multi_poll(multi_, nullptr, 0, turn, nullptr);
   }
   ApplyChanges();
 }

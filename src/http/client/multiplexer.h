@@ -40,6 +40,11 @@ class Multiplexer {
   // Lets a transfer whose body callback paused it receive again.
   void Resume(CURL* easy);
 
+  // For a transfer's body callback, which runs on this thread: bytes were taken. libcurl 7.88
+  // hands a stream no more than its buffer at each call, and leaves the rest of what the
+  // connection has received waiting, with no news on the socket to call it again for.
+  void NoteArrival() { arrived_ = true; }
+
  private:
   enum class Change { kAdd, kRemove, kResume };
 
@@ -59,6 +64,7 @@ class Multiplexer {
   uint64_t applied_ = 0;  // and applied
 
   std::vector<CURL*> added_;  // the handles in multi_; the thread's own
+  bool arrived_ = false;      // since the last call of libcurl; the thread's own
 
   std::atomic<bool> stopping_ = false;
   std::jthread thread_;

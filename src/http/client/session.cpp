@@ -89,6 +89,7 @@ Status Session::Start(ClientRequest request) {
 Result<bool> Session::Advance(const Context& context) {
   if (outcome_ == CURLE_OK) return false;
   if (outcome_ == CURLE_ABORTED_BY_CALLBACK) return Failure("connection closed before an answer");
+  if (outcome_ == CURLE_WRITE_ERROR && !refusal_.empty()) return Failure(refusal_);
   if (outcome_ == CURLE_WRITE_ERROR && too_large_)
     return Failure(fmt::format("answer larger than {} bytes", request_.most_held));
   if (outcome_)
@@ -117,7 +118,9 @@ void Session::Forget() {
   std::exchange(response_, {});
   attempts_ = 0;
   has_head_ = false;
+  expected_body_ = 0;
   too_large_ = false;
+  refusal_.clear();
   outcome_.reset();
 }
 

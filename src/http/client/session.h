@@ -27,6 +27,10 @@ class Session {
   const Endpoint& endpoint() const { return endpoint_; }
 
   Status Start(ClientRequest request);
+  const ClientRequest& request() const { return request_; }
+  // How long the body will likely be when the head does not say, as for a compressed answer:
+  // room for it is then made at once, and never moved as the body grows.
+  void ExpectBody(size_t bytes) { expected_body_ = bytes; }
 
   // Waits for the network and does what it allows. False once the answer is complete. All calls
   // for one request pass the same context.
@@ -55,7 +59,6 @@ class Session {
   void Forget();
 
   CURL* easy() const { return easy_; }
-  const ClientRequest& request() const { return request_; }
 
   // Takes one line of the head. `has_head` becomes true with the blank line after a final status.
   static void TakeHeaderLine(Response& response, bool& has_head, std::string_view line);
@@ -64,7 +67,10 @@ class Session {
 
   Response response_;
   bool has_head_ = false;
-  bool too_large_ = false;           // the body passed request_.most_held
+  size_t expected_body_ = 0;
+  bool too_large_ = false;  // the body passed request_.most_held
+  // Why the driver refused what arrived, such as a body that does not unpack.
+  std::string refusal_;
   std::optional<CURLcode> outcome_;  // once the transfer has ended
 
  private:
