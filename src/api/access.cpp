@@ -17,14 +17,17 @@ Verdict Deny(int status, std::string_view text, std::string_view log_message) {
 
 Verdict UserNotValidated() { return Deny(422, "User not validated", "user not validated"); }
 
-Verdict CheckSite(Reach reach, Call& call) {
+Verdict CheckSite(Call& call) {
   constexpr std::string_view kOtherSite = "cross-site request refused";
   constexpr std::string_view kOtherHost = "request for another host refused";
   if (call.services().settings.web) return {};
   const http::HeaderList& headers = call.exchange().request().headers;
   const std::string_view host_header = headers.Get("Host");
   const auto host = http::HostOfAuthority(host_header);
-  if (reach == Reach::kLoopback && !host_header.empty() && !(host && http::IsLoopbackHost(*host)))
+  // A page of another site that has rebound its own name to 127.0.0.1 sends that name. A request
+  // that arrived at another address of this machine may name the machine as others know it.
+  if (call.exchange().IsLocalLoopback() && !host_header.empty() &&
+      !(host && http::IsLoopbackHost(*host)))
     return Deny(403, kOtherHost, kOtherHost);
 
   const std::string_view origin = headers.Get("Origin");
@@ -99,9 +102,9 @@ Verdict ValidateUser(Call& call) {
 
 }  // namespace
 
-Verdict CheckAccess(Group group, Reach reach, Call& call) {
+Verdict CheckAccess(Group group, Call& call) {
   TRY(CheckBodyLength(call.exchange()));
-  TRY(CheckSite(reach, call));
+  TRY(CheckSite(call));
   if (group == Group::kRoot) return {};
   TRY(CheckToken(group, call));
 

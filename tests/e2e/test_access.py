@@ -53,6 +53,19 @@ def outcome(answer):
     return answer.status, answer.json
 
 
+def status_inside(server, url, *options):
+    """The status of a request that curl sends from within the network of a server started isolated; 0 if
+    nothing listens there."""
+    enter = ["nsenter", f"--target={server.process.pid}", "--user", "--net", "--preserve-credentials"]
+    curl = ["curl", "-so/dev/null", "--noproxy", "*", "-w%{http_code}", *options, url]
+    return int(subprocess.run(enter + curl, capture_output=True, text=True).stdout)
+
+
+def on_an_outside_address(outside):
+    """A wrapper for a server whose machine has `outside` as an address of its own, beside loopback."""
+    return isolated("net", f"ip link set lo up; ip address add {outside}/32 dev lo")
+
+
 def add_users(server):
     server.post("/api/users", {"name": "ann", "enabled": True, "groups": ["a", "b"]}).ok()
     server.post("/api/users", {"name": "off"}).ok()
@@ -172,13 +185,10 @@ def test_without_an_identity_middleware_the_headers_count(start):
 @pytest.mark.parametrize("auth_type", ["pomerium", "gke"])
 def test_bypassing_the_proxy_works_only_for_the_first_user_and_on_loopback(start, auth_type):
     outside = "198.51.100.1"
-    server = start({"mode": "web", "auth.type": auth_type}, address=":0",
-                   wrapper=isolated("net", f"ip link set lo up; ip address add {outside}/32 dev lo"))
+    server = start({"mode": "web", "auth.type": auth_type}, address=":0", wrapper=on_an_outside_address(outside))
 
     def status(host, *options):
-        enter = ["nsenter", f"--target={server.process.pid}", "--user", "--net", "--preserve-credentials"]
-        curl = ["curl", "-so/dev/null", "--noproxy", "*", "-w%{http_code}", *options, f"{host}:{server.port}/api/users"]
-        return int(subprocess.check_output(enter + curl))
+        return status_inside(server, f"{host}:{server.port}/api/users", *options)
 
     server.folder.mkdir()
     (server.folder / "users.json").write_text("damaged")
@@ -221,18 +231,25 @@ def test_pages_of_other_sites_cannot_drive_the_server(server, cluster):
     server.logged("cross-site request refused", level="error")
 
 
-@pytest.mark.parametrize("address, on_loopback", [("127.0.0.1:0", True), ("localhost:0", True), (":0", False)])
-def test_hosts_count_while_the_server_listens_on_loopback(start, address, on_loopback):
-    server = start(address=address)
+@pytest.mark.parametrize("address", ["127.0.0.1:0", "localhost:0", ":0", "0.0.0.0:0", "[::]:0"])
+def test_hosts_count_on_connections_to_loopback(start, address):
+    """Whatever the server listens on: a page whose name is rebound to 127.0.0.1 still sends that name."""
+    outside = "198.51.100.1"
+    server = start(address=address, wrapper=on_an_outside_address(outside))
+    every_interface = not address.startswith(("127.", "localhost"))
 
-    def status(host, origin=None):
-        return server.get("/api/healthz", headers={"Host": host, **({"Origin": origin} if origin else {})}).status
+    def status(peer, host, origin=None):
+        return status_inside(server, f"http://{peer}:{server.port}/api/healthz", "-H", f"Host: {host}",
+                             *(["-H", f"Origin: {origin}"] if origin else []))
 
-    assert [status(host) for host in ("localhost", "127.9.0.1:1", "[::1]:1")] == [200] * 3
-    assert status("attacker.example") == (403 if on_loopback else 200)
+    # On IPv6 the IPv4 peer arrives at a mapped address, ::ffff:127.0.0.1.
+    for peer in ["127.0.0.1", *(["127.0.0.2"] if every_interface else []), *(["[::1]"] if address.startswith((":", "[")) else [])]:
+        assert [status(peer, host) for host in ("localhost", "127.9.0.1:1", "[::1]:1")] == [200] * 3, peer
+        assert status(peer, "attacker.example") == 403, peer
+        assert status(peer, f"attacker.example:{server.port}", f"http://attacker.example:{server.port}") == 403, peer
     # Where other machines reach the server, its page may come from any name of this machine.
-    assert status("desk.example:1", "http://desk.example:3000") == (403 if on_loopback else 200)
-    assert status("desk.example:1", "http://attacker.example") == 403
+    assert status(outside, "desk.example:1", "http://desk.example:3000") == (200 if every_interface else 0)
+    assert status(outside, "desk.example:1", "http://attacker.example") == (403 if every_interface else 0)
 
 
 def test_web_mode_leaves_sites_to_the_access_proxy(start):
