@@ -20,6 +20,7 @@ USER, GROUPS = "X-Pomerium-Authenticated-User-Email", "X-Pomerium-Authenticated-
 NOT_VALIDATED = (422, {"error": "User not validated"})
 OTHER_SITE = (403, {"error": "cross-site request refused"})
 OTHER_HOST = (403, {"error": "request for another host refused"})
+NO_ORIGIN = (403, {"error": "cross-site request without an origin refused"})
 UPGRADE = {"Connection": "Upgrade", "Upgrade": "websocket", "Sec-WebSocket-Version": "13",
            "Sec-WebSocket-Key": "dGhlIHNhbXBsZSBub25jZQ=="}
 EC_KEY, OTHER_EC_KEY = ec.generate_private_key(ec.SECP256R1()), ec.generate_private_key(ec.SECP256R1())
@@ -229,6 +230,43 @@ def test_pages_of_other_sites_cannot_drive_the_server(server, cluster):
             assert cluster.get("namespaces", name)
     server.logged(None, level="warning", statusCode="403", method="GET", path="/ws/namespaces/default/pods/p/logs")
     server.logged("cross-site request refused", level="error")
+
+
+def test_what_pages_of_other_sites_embed_or_link_to_is_refused(server, cluster):
+    """A browser sends no Origin with an image, a script, a frame or a link, but says that another site asked."""
+    cluster.add(pod("p"))
+    pods = "/api/kind/pods?context=test&namespace=default"
+    image = {"Sec-Fetch-Site": "cross-site", "Sec-Fetch-Mode": "no-cors", "Sec-Fetch-Dest": "image"}
+    link = {"Sec-Fetch-Site": "cross-site", "Sec-Fetch-Mode": "navigate", "Sec-Fetch-Dest": "document"}
+    for path, headers, expected in [
+        (pods, image, NO_ORIGIN),
+        ("/api/contexts", {**image, "Sec-Fetch-Dest": "script"}, NO_ORIGIN),
+        (pods, {**image, "Sec-Fetch-Dest": "empty"}, NO_ORIGIN),  # fetch(..., {mode: "no-cors"})
+        (pods, {"Sec-Fetch-Site": "Cross-Site"}, NO_ORIGIN),
+        (pods, link, NO_ORIGIN),
+        ("/api/healthz", link, NO_ORIGIN),
+        ("/healthz", image, NO_ORIGIN),
+        ("/swagger/index.html", {**link, "Sec-Fetch-Dest": "iframe"}, NO_ORIGIN),
+        ("/swagger/index.html", {**link, "Sec-Fetch-Mode": "no-cors"}, NO_ORIGIN),
+        # What carries an Origin is judged by it.
+        (pods, {**image, "Origin": "http://attacker.example"}, OTHER_SITE),
+        (pods, {**image, "Origin": "http://localhost:3000"}, 200),
+        # A link to the API page, the health or the way to the page; a page of this site; and programs.
+        ("/", link, 307),
+        ("/healthz", link, 200),
+        ("/swagger/index.html", link, 200),
+        ("/swagger/swagger-ui.css", link, 200),
+        (pods, {**image, "Sec-Fetch-Site": "same-origin"}, 200),
+        (pods, {**image, "Sec-Fetch-Site": "same-site"}, 200),
+        (pods, {**link, "Sec-Fetch-Site": "none"}, 200),  # typed into the address bar
+        (pods, {}, 200),
+    ]:
+        answer = server.get(path, context=None, headers=headers)
+        assert (answer.status if isinstance(expected, int) else outcome(answer)) == expected, (path, headers)
+        if path == pods and expected != 200:
+            assert not cluster.sent("GET", "/pods"), headers
+    server.logged(None, level="warning", statusCode="403", method="GET", path="/api/contexts")
+    server.logged("cross-site request without an origin refused", level="error")
 
 
 @pytest.mark.parametrize("address", ["127.0.0.1:0", "localhost:0", ":0", "0.0.0.0:0", "[::]:0"])

@@ -1,7 +1,10 @@
 """The API document, and its page in a real browser."""
 
+import functools
 import os
 import shutil
+import threading
+from http.server import SimpleHTTPRequestHandler, ThreadingHTTPServer
 
 import pytest
 from selenium import webdriver
@@ -24,6 +27,18 @@ def browser(tmp_path):
     with webdriver.Chrome(service=Service(shutil.which("chromedriver")), options=options) as driver:
         driver.implicitly_wait(60)
         yield driver
+
+
+@pytest.fixture
+def other_site(tmp_path):
+    """Serves the files of a folder as a page of another site: "localhost" is not the site "127.0.0.1"."""
+    folder = tmp_path / "other-site"
+    folder.mkdir()
+    handler = functools.partial(SimpleHTTPRequestHandler, directory=folder)
+    with ThreadingHTTPServer(("127.0.0.1", 0), handler) as site:
+        threading.Thread(target=site.serve_forever, daemon=True).start()
+        yield folder, f"http://localhost:{site.server_address[1]}"
+        site.shutdown()
 
 
 def test_the_document_is_valid_swagger(server):
@@ -96,3 +111,26 @@ def test_trying_it_out_lists_the_pods(server, cluster, browser):
     eventually(lambda: "web-1" in find().text, "the pods showing")
     loaded = browser.execute_script("return performance.getEntriesByType('resource').map(entry => entry.name)")
     assert all(url.startswith(server.url) for url in loaded), loaded
+
+
+def test_a_page_of_another_site_can_only_link_to_it(server, cluster, browser, other_site):
+    folder, url = other_site
+    populate(cluster)
+    (folder / "index.html").write_text(f"""<!DOCTYPE html>
+<img src="{server.url}/api/kind/pods?context=test&namespace=default">
+<script src="{server.url}/api/contexts"></script>
+<script>fetch("{server.url}/api/kind/namespaces?context=test", {{mode: "no-cors"}}).finally(() => document.title = "fetched")</script>
+<iframe src="{server.url}/swagger/index.html"></iframe>
+<a id="link" href="{server.url}/swagger/index.html">the API</a>
+""")
+    browser.get(url)
+    eventually(lambda: browser.title == "fetched", "the fetch")
+    for path in "/api/kind/pods", "/api/contexts", "/api/kind/namespaces", "/swagger/index.html":
+        server.logged(None, statusCode="403", method="GET", path=path)
+    assert not cluster.sent("GET", "/pods|/namespaces")
+
+    browser.find_element(By.ID, "link").click()
+    assert "Veltrane Backend" in browser.find_element(By.CSS_SELECTOR, ".info .title").text
+    for name in "index.html", "doc.json":
+        headers = server.get(f"/swagger/{name}", context=None).headers
+        assert (headers["Content-Security-Policy"], headers["X-Frame-Options"]) == ("frame-ancestors 'none'", "DENY")
