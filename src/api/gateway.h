@@ -9,15 +9,14 @@ namespace veltrane::api {
 // Never changes once it is made, so all threads share it.
 class Gateway {
  public:
-  // `services` must outlive the gateway; `reach` tells where the server listens.
-  Gateway(Services& services, RouteTable table, Reach reach);
+  // `services` must outlive the gateway.
+  Gateway(Services& services, RouteTable table);
 
   void Handle(http::Exchange& exchange) const;
 
  private:
   Services& services_;
   const RouteTable table_;
-  const Reach reach_;
   http::Router router_;
 };
 

@@ -19,7 +19,7 @@ using testing::StartsWith;
 // What a gateway with these routes answers to `request`.
 std::string Answer(RouteTable table, std::string_view request) {
   Services services({});
-  const Gateway gateway(services, std::move(table), Reach::kLoopback);
+  const Gateway gateway(services, std::move(table));
 
   std::array<int, 2> ends{};
   socketpair(AF_UNIX, SOCK_STREAM, 0, ends.data());
