@@ -94,8 +94,7 @@ int Run(std::span<char*> arguments) {
     log::Fixed({{"address", *address}, {"error", listener.error()}}).Error("cannot listen");
     return 1;
   }
-  const api::Gateway gateway(services, api::SetupRouter(),
-                             listener->IsLoopback() ? api::Reach::kLoopback : api::Reach::kNetwork);
+  const api::Gateway gateway(services, api::SetupRouter());
   log::Fixed({{"address", listener->Address()}}).Info("listening");
   http::Serve(*std::move(listener), [&](http::Exchange& exchange) { gateway.Handle(exchange); });
 }

@@ -17,18 +17,34 @@ Verdict Deny(int status, std::string_view text, std::string_view log_message) {
 
 Verdict UserNotValidated() { return Deny(422, "User not validated", "user not validated"); }
 
-Verdict CheckSite(Reach reach, Call& call) {
+// A browser sends no "Origin" with what a page embeds or links to (an image, a script, a style
+// sheet, a frame, a link, a fetch without CORS), but marks such a request of another site's page
+// as "cross-site". Only a link followed to one of the root's pages, the API page or the health, is
+// let through; older browsers send neither header, and other programs may send whatever they like.
+Verdict CheckFetchSite(Group group, const http::HeaderList& headers) {
+  constexpr std::string_view kOtherSite = "cross-site request without an origin refused";
+  if (!EqualsIgnoreCase(headers.Get("Sec-Fetch-Site"), "cross-site")) return {};
+  const bool navigates = EqualsIgnoreCase(headers.Get("Sec-Fetch-Mode"), "navigate") &&
+                         EqualsIgnoreCase(headers.Get("Sec-Fetch-Dest"), "document");
+  if (group == Group::kRoot && navigates) return {};
+  return Deny(403, kOtherSite, kOtherSite);
+}
+
+Verdict CheckSite(Group group, Call& call) {
   constexpr std::string_view kOtherSite = "cross-site request refused";
   constexpr std::string_view kOtherHost = "request for another host refused";
   if (call.services().settings.web) return {};
   const http::HeaderList& headers = call.exchange().request().headers;
   const std::string_view host_header = headers.Get("Host");
   const auto host = http::HostOfAuthority(host_header);
-  if (reach == Reach::kLoopback && !host_header.empty() && !(host && http::IsLoopbackHost(*host)))
+  // A page of another site that has rebound its own name to 127.0.0.1 sends that name. A request
+  // that arrived at another address of this machine may name the machine as others know it.
+  if (call.exchange().IsLocalLoopback() && !host_header.empty() &&
+      !(host && http::IsLoopbackHost(*host)))
     return Deny(403, kOtherHost, kOtherHost);
 
   const std::string_view origin = headers.Get("Origin");
-  if (origin.empty()) return {};
+  if (origin.empty()) return CheckFetchSite(group, headers);
   if (origin == "null") return Deny(403, kOtherSite, kOtherSite);
   const size_t separator = origin.find("://");
   const std::string_view scheme = origin.substr(0, separator);
@@ -99,9 +115,9 @@ Verdict ValidateUser(Call& call) {
 
 }  // namespace
 
-Verdict CheckAccess(Group group, Reach reach, Call& call) {
+Verdict CheckAccess(Group group, Call& call) {
   TRY(CheckBodyLength(call.exchange()));
-  TRY(CheckSite(reach, call));
+  TRY(CheckSite(group, call));
   if (group == Group::kRoot) return {};
   TRY(CheckToken(group, call));
 

@@ -13,9 +13,6 @@ inline constexpr std::string_view kAssertionHeader = "X-Pomerium-Jwt-Assertion";
 // Success lets the request pass. Otherwise it holds the refusal, which has been logged.
 using Verdict = std::expected<void, http::Response>;
 
-// Where the server listens: on a loopback address alone, or where other machines reach it too.
-enum class Reach { kLoopback, kNetwork };
-
 // Runs every check before a handler, in this order: the body's announced length; outside web mode
 // the site of the page that sent the request; then the checks of `group`. Behind an access proxy
 // this also replaces the request's identity headers by what the proxy vouches for.
@@ -23,11 +20,13 @@ enum class Reach { kLoopback, kNetwork };
 // Outside web mode the server acts with the user's own credentials, so a page of another site that
 // the user's browser opens must not drive it. A request whose "Origin" is an http or https origin
 // is refused unless that origin's host is a loopback name or the host of its "Host" header; one
-// without "Origin", or with another scheme (a desktop window's own page), passes; "null", which
-// any page can send from a sandboxed frame, is refused. With Reach::kLoopback a "Host" that names
-// anything but a loopback name is refused too: that is a name rebound to 127.0.0.1. In web mode
-// the access proxy is the gate.
-Verdict CheckAccess(Group group, Reach reach, Call& call);
+// with another scheme (a desktop window's own page) passes; "null", which any page can send from a
+// sandboxed frame, is refused. One without "Origin" passes unless the browser marks it as sent by
+// a page of another site ("Sec-Fetch-Site: cross-site"): then only a top-level navigation to a
+// route of Group::kRoot passes. On a connection that arrived at a loopback address a "Host" that
+// names anything but a loopback name is refused too, whatever address the server listens on: that
+// is a name rebound to 127.0.0.1. In web mode the access proxy is the gate.
+Verdict CheckAccess(Group group, Call& call);
 
 // Refuses with 413 a request that announces a body larger than kMostBody, or whose body was found
 // larger while it was read.

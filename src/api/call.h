@@ -9,6 +9,9 @@
 #include "services/services.h"
 
 namespace veltrane::api {
+namespace route_detail {
+struct Binder;
+}  // namespace route_detail
 
 // Where the access proxy, or the middleware in its name, puts the caller's identity.
 inline constexpr std::string_view kUserHeader = "X-Pomerium-Authenticated-User-Email";
@@ -40,26 +43,6 @@ class Call {
   // What a malformed pair of the query does to a GET. On other methods it is skipped.
   enum class BadPairs { kRefused, kSkipped };
 
-  template <IsRecord T>
-  Checked<T> Query(BadPairs on_get = BadPairs::kRefused) const {
-    const http::Request& request = exchange_.request();
-    if (request.method == "GET" && on_get == BadPairs::kRefused) {
-      TRY(request.query.status(), kModelValidationError, 400);
-    }
-    return TRY(http::BindQuery<T>(request.query), kModelValidationError, 400);
-  }
-
-  template <IsRecord T>
-  Checked<T> Body() {
-    const auto text = TRY(RawBody());
-    auto record = http::BindJson<T>(text);
-    body_refused_ = !record;
-    return TRY(std::move(record), kModelValidationError, 400);
-  }
-
-  // At most kMostBody bytes; a longer body fails, and the gateway answers it with 413.
-  Checked<std::string> RawBody();
-
   // Whether the body failed to bind, which the request log reports.
   bool body_refused() const { return body_refused_; }
 
@@ -71,6 +54,29 @@ class Call {
   log::Entry Log(log::Fields fields) const;
 
  private:
+  // The route binds what its handler takes (api/route.h), and nothing else does.
+  friend struct route_detail::Binder;
+
+  template <IsRecord T>
+  Checked<T> BindQuery(BadPairs on_get) const {
+    const http::Request& request = exchange_.request();
+    if (request.method == "GET" && on_get == BadPairs::kRefused) {
+      TRY(request.query.status(), kModelValidationError, 400);
+    }
+    return TRY(http::BindQuery<T>(request.query), kModelValidationError, 400);
+  }
+
+  template <IsRecord T>
+  Checked<T> BindBody() {
+    const auto text = TRY(RawBody());
+    auto record = http::BindJson<T>(text);
+    body_refused_ = !record;
+    return TRY(std::move(record), kModelValidationError, 400);
+  }
+
+  // At most kMostBody bytes; a longer body fails, and the gateway answers it with 413.
+  Checked<std::string> RawBody();
+
   Services& services_;
   http::Exchange& exchange_;
   const http::PathParameters parameters_;

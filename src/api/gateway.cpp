@@ -11,11 +11,10 @@ http::Response Redirect(const http::Request& request, std::string_view path) {
   return {request.method == "GET" ? 301 : 307, {{"Location", location}}};
 }
 
-http::Response Run(const Route& route, Reach reach, Call& call) {
+http::Response Run(const Route& route, Call& call) {
   try {
-    if (auto verdict = CheckAccess(route.group, reach, call); !verdict)
-      return std::move(verdict).error();
-    auto reply = route.handler(call);
+    if (auto verdict = CheckAccess(route.group, call); !verdict) return std::move(verdict).error();
+    auto reply = route.handler(call, route);
     // Whatever the handler made of it, a body that turned out too large is answered alike.
     if (auto verdict = CheckBodyLength(call.exchange()); !verdict)
       return std::move(verdict).error();
@@ -30,8 +29,8 @@ http::Response Run(const Route& route, Reach reach, Call& call) {
 
 }  // namespace
 
-Gateway::Gateway(Services& services, RouteTable table, Reach reach)
-    : services_(services), table_(std::move(table)), reach_(reach) {
+Gateway::Gateway(Services& services, RouteTable table)
+    : services_(services), table_(std::move(table)) {
   for (size_t number = 0; const Route& route : table_.routes())
     router_.Add(route.method, route.FullPath(), number++);
 }
@@ -48,13 +47,10 @@ void Gateway::Handle(http::Exchange& exchange) const {
   }
 
   Call call(services_, exchange, match ? std::move(match->parameters) : http::PathParameters());
-  const http::Response response =
-      match ? Run(table_.routes()[match->route], reach_, call) : PageNotFound();
+  const http::Response response = match ? Run(table_.routes()[match->route], call) : PageNotFound();
   const Status delivered = exchange.answered() ? Status() : exchange.Send(response);
   LogRequest(request, {exchange.status(), std::chrono::steady_clock::now() - start,
                        call.body_refused(), delivered});
 }
-
-http::Response PageNotFound() { return http::TextResponse(404, "404 page not found"); }
 
 }  // namespace veltrane::api

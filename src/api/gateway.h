@@ -9,19 +9,15 @@ namespace veltrane::api {
 // Never changes once it is made, so all threads share it.
 class Gateway {
  public:
-  // `services` must outlive the gateway; `reach` tells where the server listens.
-  Gateway(Services& services, RouteTable table, Reach reach);
+  // `services` must outlive the gateway.
+  Gateway(Services& services, RouteTable table);
 
   void Handle(http::Exchange& exchange) const;
 
  private:
   Services& services_;
   const RouteTable table_;
-  const Reach reach_;
   http::Router router_;
 };
-
-// The answer to a path that nothing serves.
-http::Response PageNotFound();
 
 }  // namespace veltrane::api

@@ -41,4 +41,6 @@ http::Response Json(SplicedText json) {
   return response;
 }
 
+http::Response PageNotFound() { return http::TextResponse(404, "404 page not found"); }
+
 }  // namespace veltrane::api

@@ -61,4 +61,7 @@ http::Response Json(const T& value) {
 // A status without a body. Also what a handler returns once it has streamed its answer.
 inline http::Response Empty(int status = 200) { return {status}; }
 
+// The answer to a path that nothing serves, as the router gives it.
+http::Response PageNotFound();
+
 }  // namespace veltrane::api

@@ -26,6 +26,7 @@ class Exchange {
   const Context& context() const { return context_; }
 
   bool IsPeerLoopback() const { return socket_.IsPeerLoopback(); }
+  bool IsLocalLoopback() const { return socket_.IsLocalLoopback(); }
 
   // The whole body, which fails when it is larger than `most` bytes: at once if the request
   // announces so, and otherwise as soon as the bytes read pass it. A client that waits for

@@ -1,8 +1,11 @@
 #include "http/ip_address.h"
 
 #include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 
 #include <algorithm>
+#include <cstring>
 #include <span>
 #include <string>
 
@@ -16,6 +19,20 @@ std::optional<IpAddress> IpAddress::Parse(std::string_view text) {
   if (!text.contains(':') && !text.contains('.')) return std::nullopt;
   if (inet_pton(AF_INET6, spelled.c_str(), address.bytes_.data()) != 1) return std::nullopt;
   return address;
+}
+
+std::optional<IpAddress> IpAddress::Of(const sockaddr& address) {
+  IpAddress result;
+  if (address.sa_family == AF_INET6) {
+    std::memcpy(result.bytes_.data(), &reinterpret_cast<const sockaddr_in6&>(address).sin6_addr,
+                16);
+  } else if (address.sa_family == AF_INET) {
+    result.bytes_[10] = result.bytes_[11] = 0xff;
+    std::memcpy(&result.bytes_[12], &reinterpret_cast<const sockaddr_in&>(address).sin_addr, 4);
+  } else {
+    return std::nullopt;
+  }
+  return result;
 }
 
 bool IpAddress::IsLoopback() const {

@@ -6,6 +6,8 @@
 #include <optional>
 #include <string_view>
 
+struct sockaddr;
+
 namespace veltrane::http {
 
 // An IPv4 address is held as its IPv6-mapped form, so the two spellings of it are equal.
@@ -13,6 +15,9 @@ class IpAddress {
  public:
   // Without brackets or port.
   static std::optional<IpAddress> Parse(std::string_view text);
+  // The address of a socket's end, as getsockname or getpeername give it; nothing for another
+  // family than IPv4 and IPv6.
+  static std::optional<IpAddress> Of(const sockaddr& address);
 
   bool IsLoopback() const;
 

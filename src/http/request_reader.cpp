@@ -13,6 +13,12 @@ namespace beast = boost::beast;
 
 constexpr size_t kHeadLimit = 1 << 20;
 
+// A body that grows by doubling leaves each smaller copy of itself behind, resident until the
+// allocator gives it back: twice its size in all. So a body without an announced length takes room
+// at once for as much as it may become, once it is past this size. Of that room only what is
+// written becomes resident.
+constexpr size_t kMostGrown = 64 << 10;
+
 Status SetTarget(Request& request, std::string_view target) {
   // A client that takes the server for a proxy sends the whole URL.
   if (const size_t scheme = target.find("://");
@@ -45,6 +51,8 @@ class RequestReader::Parser final : public beast::http::basic_parser<true> {
   Request request;
   std::string target;
   std::string body;
+  // The most that the body may hold.
+  size_t most = 0;
 
  private:
   void on_request_impl(beast::http::verb, Text method, Text path, int version, Code&) override {
@@ -56,6 +64,8 @@ class RequestReader::Parser final : public beast::http::basic_parser<true> {
     if (!is_header_done()) request.headers.Add(name, value);
   }
   size_t on_body_impl(Text piece, Code&) override {
+    const size_t size = body.size() + piece.size();
+    if (size > body.capacity() && size > kMostGrown) body.reserve(std::max(most, size));
     body += piece;
     return piece.size();
   }
@@ -118,6 +128,10 @@ Result<std::string> RequestReader::ReadBody(size_t most) {
   too_large_ = announced_length().value_or(0) > most;
   // A chunk that would take a chunked body past the limit is refused before its bytes are read.
   parser_->body_limit(most);
+  parser_->most = most;
+  // Held once, in room of its own length.
+  if (const auto left = parser_->content_length_remaining(); left && !too_large_)
+    parser_->body.reserve(parser_->body.size() + *left);
   Status read;
   while (read && !too_large_ && !complete()) {
     const auto advanced = Advance();

@@ -27,8 +27,10 @@ class RequestReader {
 
   // What is left of the current request's body. Fails when that is malformed, or larger than
   // `most` bytes: at once if its announced length is, and otherwise as soon as the bytes read pass
-  // it. Nothing of a body that failed is kept.
-  Result<std::string> ReadBody(size_t most = SIZE_MAX);
+  // it. Nothing of a body that failed is kept. The body is held once: its announced length is
+  // reserved, and a body without one that passes 64 KiB reserves `most` bytes of address space,
+  // so `most` is a real limit.
+  Result<std::string> ReadBody(size_t most);
 
   // Whether the last ReadBody failed for a body larger than it allowed.
   bool too_large() const { return too_large_; }

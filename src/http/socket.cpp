@@ -45,9 +45,14 @@ HostAndPort EndOf(int fd, int (*query)(int, sockaddr*, socklen_t*)) {
   return {host.data(), port.data()};
 }
 
+// Asked of every request, so without turning the address into text.
 bool IsLoopbackEnd(int fd, int (*query)(int, sockaddr*, socklen_t*)) {
-  const auto address = IpAddress::Parse(EndOf(fd, query).host);
-  return address && address->IsLoopback();
+  sockaddr_storage storage{};
+  socklen_t size = sizeof storage;
+  auto* address = reinterpret_cast<sockaddr*>(&storage);
+  if (query(fd, address, &size) != 0) return false;
+  const auto ip = IpAddress::Of(*address);
+  return ip && ip->IsLoopback();
 }
 
 Result<HostAndPort> ParseAddress(std::string_view address) {
@@ -118,6 +123,8 @@ void Socket::FinishSending() const { shutdown(fd(), SHUT_WR); }
 
 bool Socket::IsPeerLoopback() const { return IsLoopbackEnd(fd(), getpeername); }
 
+bool Socket::IsLocalLoopback() const { return IsLoopbackEnd(fd(), getsockname); }
+
 Listener::Listener(Descriptor descriptor)
     : descriptor_(std::move(descriptor)), spare_(OpenSpare()) {}
 
@@ -145,8 +152,6 @@ std::string Listener::Address() const {
 int Listener::Port() const {
   return static_cast<int>(ParseInt(EndOf(descriptor_.get(), getsockname).port).value_or(0));
 }
-
-bool Listener::IsLoopback() const { return IsLoopbackEnd(descriptor_.get(), getsockname); }
 
 Result<Socket> Listener::Accept(const Context& context) {
   const auto accept = [&] {

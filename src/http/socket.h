@@ -32,6 +32,9 @@ class Socket {
 
   // Whether the peer's address is a loopback address.
   bool IsPeerLoopback() const;
+  // Whether the connection arrived at a loopback address of this machine, whatever address the
+  // listener was bound to.
+  bool IsLocalLoopback() const;
 
  private:
   Descriptor descriptor_;
@@ -46,8 +49,6 @@ class Listener {
   // Where it listens, in the form that Open takes.
   std::string Address() const;
   int Port() const;
-  // Whether it listens on a loopback address alone, so that no other machine can reach it.
-  bool IsLoopback() const;
 
   // Waits for the next connection, and fails only when `context` ends. While the process is out of
   // descriptors, connections are refused rather than left waiting.

@@ -1,4 +1,4 @@
-// Where the API server keeps the objects of a kind.
+// Where the API server keeps the objects of a kind, and what the kind is called.
 #pragma once
 
 #include <string>
@@ -6,11 +6,19 @@
 
 namespace veltrane::kube {
 
-// A group (empty for the core group), a version and a plural. The texts are borrowed.
+// Whether the objects of a kind live in a namespace or in the cluster as a whole.
+enum class Scope { kNamespaced, kCluster };
+
+// A group (empty for the core group), a version and a plural, and the "kind" of the objects with
+// their scope. Each kind below is stated here alone. A resource known only by its plural, such as
+// a custom resource, has no kind, and its scope is left at namespaced: discovery tells the truth
+// about it. The texts are borrowed.
 struct Resource {
   std::string_view group;
   std::string_view version;
   std::string_view plural;
+  std::string_view kind;
+  Scope scope = Scope::kNamespaced;
 
   // The "apiVersion" of its objects, such as "apps/v1" or "v1".
   std::string ApiVersion() const {
@@ -18,43 +26,51 @@ struct Resource {
   }
 };
 
-// Whether the objects of a kind live in a namespace or in the cluster as a whole.
-enum class Scope { kNamespaced, kCluster };
-
 inline constexpr std::string_view kRbacGroup = "rbac.authorization.k8s.io";
 
-inline constexpr Resource kConfigMaps{"", "v1", "configmaps"};
-inline constexpr Resource kEndpoints{"", "v1", "endpoints"};
-inline constexpr Resource kEvents{"", "v1", "events"};
-inline constexpr Resource kLimitRanges{"", "v1", "limitranges"};
-inline constexpr Resource kNamespaces{"", "v1", "namespaces"};
-inline constexpr Resource kNodes{"", "v1", "nodes"};
-inline constexpr Resource kPersistentVolumeClaims{"", "v1", "persistentvolumeclaims"};
-inline constexpr Resource kPersistentVolumes{"", "v1", "persistentvolumes"};
-inline constexpr Resource kPods{"", "v1", "pods"};
-inline constexpr Resource kReplicationControllers{"", "v1", "replicationcontrollers"};
-inline constexpr Resource kResourceQuotas{"", "v1", "resourcequotas"};
-inline constexpr Resource kSecrets{"", "v1", "secrets"};
-inline constexpr Resource kServiceAccounts{"", "v1", "serviceaccounts"};
-inline constexpr Resource kServices{"", "v1", "services"};
+inline constexpr Resource kConfigMaps{"", "v1", "configmaps", "ConfigMap"};
+// The kind of "endpoints" is the plural too.
+inline constexpr Resource kEndpoints{"", "v1", "endpoints", "Endpoints"};
+inline constexpr Resource kEvents{"", "v1", "events", "Event"};
+inline constexpr Resource kLimitRanges{"", "v1", "limitranges", "LimitRange"};
+inline constexpr Resource kNamespaces{"", "v1", "namespaces", "Namespace", Scope::kCluster};
+inline constexpr Resource kNodes{"", "v1", "nodes", "Node", Scope::kCluster};
+inline constexpr Resource kPersistentVolumeClaims{"", "v1", "persistentvolumeclaims",
+                                                  "PersistentVolumeClaim"};
+inline constexpr Resource kPersistentVolumes{"", "v1", "persistentvolumes", "PersistentVolume",
+                                             Scope::kCluster};
+inline constexpr Resource kPods{"", "v1", "pods", "Pod"};
+inline constexpr Resource kReplicationControllers{"", "v1", "replicationcontrollers",
+                                                  "ReplicationController"};
+inline constexpr Resource kResourceQuotas{"", "v1", "resourcequotas", "ResourceQuota"};
+inline constexpr Resource kSecrets{"", "v1", "secrets", "Secret"};
+inline constexpr Resource kServiceAccounts{"", "v1", "serviceaccounts", "ServiceAccount"};
+inline constexpr Resource kServices{"", "v1", "services", "Service"};
 
-inline constexpr Resource kDaemonSets{"apps", "v1", "daemonsets"};
-inline constexpr Resource kDeployments{"apps", "v1", "deployments"};
-inline constexpr Resource kReplicaSets{"apps", "v1", "replicasets"};
-inline constexpr Resource kStatefulSets{"apps", "v1", "statefulsets"};
+inline constexpr Resource kDaemonSets{"apps", "v1", "daemonsets", "DaemonSet"};
+inline constexpr Resource kDeployments{"apps", "v1", "deployments", "Deployment"};
+inline constexpr Resource kReplicaSets{"apps", "v1", "replicasets", "ReplicaSet"};
+inline constexpr Resource kStatefulSets{"apps", "v1", "statefulsets", "StatefulSet"};
 
-inline constexpr Resource kClusterRoleBindings{kRbacGroup, "v1", "clusterrolebindings"};
-inline constexpr Resource kClusterRoles{kRbacGroup, "v1", "clusterroles"};
-inline constexpr Resource kRoleBindings{kRbacGroup, "v1", "rolebindings"};
-inline constexpr Resource kRoles{kRbacGroup, "v1", "roles"};
+inline constexpr Resource kClusterRoleBindings{kRbacGroup, "v1", "clusterrolebindings",
+                                               "ClusterRoleBinding", Scope::kCluster};
+inline constexpr Resource kClusterRoles{kRbacGroup, "v1", "clusterroles", "ClusterRole",
+                                        Scope::kCluster};
+inline constexpr Resource kRoleBindings{kRbacGroup, "v1", "rolebindings", "RoleBinding"};
+inline constexpr Resource kRoles{kRbacGroup, "v1", "roles", "Role"};
 
-inline constexpr Resource kCronJobs{"batch", "v1beta1", "cronjobs"};
+// Fixed at the version that clients know, which clusters serve no longer from 1.25 on.
+inline constexpr Resource kCronJobs{"batch", "v1beta1", "cronjobs", "CronJob"};
+// Fixed at the version that clients know, which clusters serve no longer from 1.22 on.
 inline constexpr Resource kCustomResourceDefinitions{"apiextensions.k8s.io", "v1beta1",
-                                                     "customresourcedefinitions"};
-inline constexpr Resource kHorizontalPodAutoscalers{"autoscaling", "v1",
-                                                    "horizontalpodautoscalers"};
-inline constexpr Resource kIngresses{"extensions", "v1beta1", "ingresses"};
-inline constexpr Resource kJobs{"batch", "v1", "jobs"};
-inline constexpr Resource kNetworkPolicies{"networking.k8s.io", "v1", "networkpolicies"};
+                                                     "customresourcedefinitions",
+                                                     "CustomResourceDefinition", Scope::kCluster};
+inline constexpr Resource kHorizontalPodAutoscalers{"autoscaling", "v1", "horizontalpodautoscalers",
+                                                    "HorizontalPodAutoscaler"};
+// Fixed at the version that clients know, which clusters serve no longer from 1.22 on.
+inline constexpr Resource kIngresses{"extensions", "v1beta1", "ingresses", "Ingress"};
+inline constexpr Resource kJobs{"batch", "v1", "jobs", "Job"};
+inline constexpr Resource kNetworkPolicies{"networking.k8s.io", "v1", "networkpolicies",
+                                           "NetworkPolicy"};
 
 }  // namespace veltrane::kube

@@ -20,6 +20,7 @@ USER, GROUPS = "X-Pomerium-Authenticated-User-Email", "X-Pomerium-Authenticated-
 NOT_VALIDATED = (422, {"error": "User not validated"})
 OTHER_SITE = (403, {"error": "cross-site request refused"})
 OTHER_HOST = (403, {"error": "request for another host refused"})
+NO_ORIGIN = (403, {"error": "cross-site request without an origin refused"})
 UPGRADE = {"Connection": "Upgrade", "Upgrade": "websocket", "Sec-WebSocket-Version": "13",
            "Sec-WebSocket-Key": "dGhlIHNhbXBsZSBub25jZQ=="}
 EC_KEY, OTHER_EC_KEY = ec.generate_private_key(ec.SECP256R1()), ec.generate_private_key(ec.SECP256R1())
@@ -51,6 +52,19 @@ def forged(algorithm):
 
 def outcome(answer):
     return answer.status, answer.json
+
+
+def status_inside(server, url, *options):
+    """The status of a request that curl sends from within the network of a server started isolated; 0 if
+    nothing listens there."""
+    enter = ["nsenter", f"--target={server.process.pid}", "--user", "--net", "--preserve-credentials"]
+    curl = ["curl", "-so/dev/null", "--noproxy", "*", "-w%{http_code}", *options, url]
+    return int(subprocess.run(enter + curl, capture_output=True, text=True).stdout)
+
+
+def on_an_outside_address(outside):
+    """A wrapper for a server whose machine has `outside` as an address of its own, beside loopback."""
+    return isolated("net", f"ip link set lo up; ip address add {outside}/32 dev lo")
 
 
 def add_users(server):
@@ -172,13 +186,10 @@ def test_without_an_identity_middleware_the_headers_count(start):
 @pytest.mark.parametrize("auth_type", ["pomerium", "gke"])
 def test_bypassing_the_proxy_works_only_for_the_first_user_and_on_loopback(start, auth_type):
     outside = "198.51.100.1"
-    server = start({"mode": "web", "auth.type": auth_type}, address=":0",
-                   wrapper=isolated("net", f"ip link set lo up; ip address add {outside}/32 dev lo"))
+    server = start({"mode": "web", "auth.type": auth_type}, address=":0", wrapper=on_an_outside_address(outside))
 
     def status(host, *options):
-        enter = ["nsenter", f"--target={server.process.pid}", "--user", "--net", "--preserve-credentials"]
-        curl = ["curl", "-so/dev/null", "--noproxy", "*", "-w%{http_code}", *options, f"{host}:{server.port}/api/users"]
-        return int(subprocess.check_output(enter + curl))
+        return status_inside(server, f"{host}:{server.port}/api/users", *options)
 
     server.folder.mkdir()
     (server.folder / "users.json").write_text("damaged")
@@ -221,18 +232,62 @@ def test_pages_of_other_sites_cannot_drive_the_server(server, cluster):
     server.logged("cross-site request refused", level="error")
 
 
-@pytest.mark.parametrize("address, on_loopback", [("127.0.0.1:0", True), ("localhost:0", True), (":0", False)])
-def test_hosts_count_while_the_server_listens_on_loopback(start, address, on_loopback):
-    server = start(address=address)
+def test_what_pages_of_other_sites_embed_or_link_to_is_refused(server, cluster):
+    """A browser sends no Origin with an image, a script, a frame or a link, but says that another site asked."""
+    cluster.add(pod("p"))
+    pods = "/api/kind/pods?context=test&namespace=default"
+    image = {"Sec-Fetch-Site": "cross-site", "Sec-Fetch-Mode": "no-cors", "Sec-Fetch-Dest": "image"}
+    link = {"Sec-Fetch-Site": "cross-site", "Sec-Fetch-Mode": "navigate", "Sec-Fetch-Dest": "document"}
+    for path, headers, expected in [
+        (pods, image, NO_ORIGIN),
+        ("/api/contexts", {**image, "Sec-Fetch-Dest": "script"}, NO_ORIGIN),
+        (pods, {**image, "Sec-Fetch-Dest": "empty"}, NO_ORIGIN),  # fetch(..., {mode: "no-cors"})
+        (pods, {"Sec-Fetch-Site": "Cross-Site"}, NO_ORIGIN),
+        (pods, link, NO_ORIGIN),
+        ("/api/healthz", link, NO_ORIGIN),
+        ("/healthz", image, NO_ORIGIN),
+        ("/swagger/index.html", {**link, "Sec-Fetch-Dest": "iframe"}, NO_ORIGIN),
+        ("/swagger/index.html", {**link, "Sec-Fetch-Mode": "no-cors"}, NO_ORIGIN),
+        # What carries an Origin is judged by it.
+        (pods, {**image, "Origin": "http://attacker.example"}, OTHER_SITE),
+        (pods, {**image, "Origin": "http://localhost:3000"}, 200),
+        # A link to the API page, the health or the way to the page; a page of this site; and programs.
+        ("/", link, 307),
+        ("/healthz", link, 200),
+        ("/swagger/index.html", link, 200),
+        ("/swagger/swagger-ui.css", link, 200),
+        (pods, {**image, "Sec-Fetch-Site": "same-origin"}, 200),
+        (pods, {**image, "Sec-Fetch-Site": "same-site"}, 200),
+        (pods, {**link, "Sec-Fetch-Site": "none"}, 200),  # typed into the address bar
+        (pods, {}, 200),
+    ]:
+        answer = server.get(path, context=None, headers=headers)
+        assert (answer.status if isinstance(expected, int) else outcome(answer)) == expected, (path, headers)
+        if path == pods and expected != 200:
+            assert not cluster.sent("GET", "/pods"), headers
+    server.logged(None, level="warning", statusCode="403", method="GET", path="/api/contexts")
+    server.logged("cross-site request without an origin refused", level="error")
 
-    def status(host, origin=None):
-        return server.get("/api/healthz", headers={"Host": host, **({"Origin": origin} if origin else {})}).status
 
-    assert [status(host) for host in ("localhost", "127.9.0.1:1", "[::1]:1")] == [200] * 3
-    assert status("attacker.example") == (403 if on_loopback else 200)
+@pytest.mark.parametrize("address", ["127.0.0.1:0", "localhost:0", ":0", "0.0.0.0:0", "[::]:0"])
+def test_hosts_count_on_connections_to_loopback(start, address):
+    """Whatever the server listens on: a page whose name is rebound to 127.0.0.1 still sends that name."""
+    outside = "198.51.100.1"
+    server = start(address=address, wrapper=on_an_outside_address(outside))
+    every_interface = not address.startswith(("127.", "localhost"))
+
+    def status(peer, host, origin=None):
+        return status_inside(server, f"http://{peer}:{server.port}/api/healthz", "-H", f"Host: {host}",
+                             *(["-H", f"Origin: {origin}"] if origin else []))
+
+    # On IPv6 the IPv4 peer arrives at a mapped address, ::ffff:127.0.0.1.
+    for peer in ["127.0.0.1", *(["127.0.0.2"] if every_interface else []), *(["[::1]"] if address.startswith((":", "[")) else [])]:
+        assert [status(peer, host) for host in ("localhost", "127.9.0.1:1", "[::1]:1")] == [200] * 3, peer
+        assert status(peer, "attacker.example") == 403, peer
+        assert status(peer, f"attacker.example:{server.port}", f"http://attacker.example:{server.port}") == 403, peer
     # Where other machines reach the server, its page may come from any name of this machine.
-    assert status("desk.example:1", "http://desk.example:3000") == (403 if on_loopback else 200)
-    assert status("desk.example:1", "http://attacker.example") == 403
+    assert status(outside, "desk.example:1", "http://desk.example:3000") == (200 if every_interface else 0)
+    assert status(outside, "desk.example:1", "http://attacker.example") == (403 if every_interface else 0)
 
 
 def test_web_mode_leaves_sites_to_the_access_proxy(start):

@@ -206,6 +206,51 @@ def test_passwords_in_what_the_tool_prints_are_masked(server, repository):
     assert "Pa55" not in server.log
 
 
+def test_the_callers_own_passwords_are_masked_whatever_they_hold(server, cluster, repository):
+    host = repository.url.removeprefix("http://")
+    # A chart's address with a password is installed, previewed and upgraded, and logged masked.
+    chart = f"http://u:S30chartsecret@{host}/greeting-0.1.0.tgz"
+    shown = f"http://u:REDACTED@{host}/greeting-0.1.0.tgz"
+    assert "kind: ConfigMap" in install(server, "hi", chart=chart, preview="true").ok()["text"]
+    assert "STATUS: deployed" in install(server, "hi", chart=chart).ok()["text"]
+    for preview in ("true", "false"):
+        server.logged("release created", name="hi", chart=shown, preview=preview)
+    server.put("/api/namespaces/default/releases/hi", {"name": "hi", "chart": chart, "version": "0.1.0"},
+               context="test").ok()
+    assert ("/greeting-0.1.0.tgz", "Basic dTpTMzBjaGFydHNlY3JldA==") in repository.requests  # u:S30chartsecret
+    commands = logged_values(server, "running helm command", "cmd")
+    assert commands[0].startswith(f"[install hi {shown} -f - --version 0.1.0 --dry-run ")
+
+    # Passwords that no address may hold where they stand, as the tool repeats them, and as it writes
+    # them again: "%2B" comes back as "+".
+    failures = [
+        ("/api/repositories", {"name": "tok", "url": f"https://deploy:Zm9v/YmFy+cXV4=@{host}/"},
+         "cannot create repository", f"invalid chart URL format: https://deploy:REDACTED@{host}/"),
+        ("/api/repositories", {"name": "bare", "url": f"u:S27noscheme@{host}/"},
+         "cannot create repository", "could not find protocol handler for: u"),
+        ("/api/namespaces/default/releases",
+         {"name": "tok", "chart": f"http://u:Zm9v/YmFy?S31#x@{host}/greeting-0.1.0.tgz", "version": "0.1.0"},
+         "cannot create release", f"invalid chart URL format: http://u:REDACTED@{host}/greeting-0.1.0.tgz"),
+        ("/api/namespaces/default/releases",
+         {"name": "bare", "chart": f"u:S33noscheme@{host}/greeting-0.1.0.tgz", "version": "0.1.0"},
+         "cannot create release", f"got: u:REDACTED@{host}/greeting-0.1.0.tgz"),
+        ("/api/namespaces/default/releases",
+         {"name": "gone", "chart": f"http://u:S34%2Fp%2Bq@{host}/absent.tgz", "version": "0.1.0"},
+         "cannot create release", f"failed to fetch http://u:REDACTED@{host}/absent.tgz : 404 Not Found"),
+        ("/api/namespaces/default/releases",
+         {"name": "dash", "chart": f"-http://u:S35dash/x@{host}/a.tgz", "version": "0.1.0"},
+         "cannot create release", f'chart "-http://u:REDACTED@{host}/a.tgz" must not begin with "-"'),
+    ]
+    for path, body, reason, masked in failures:
+        message = server.post(path, body, context="test").error(500, reason)
+        assert masked in message, message
+    assert server.logged(None, args=f"[repo add --no-update bare u:REDACTED@{host}/]")
+    assert logged_values(server, "running helm command", "cmd")[-1].startswith(
+        f"[install gone http://u:REDACTED@{host}/absent.tgz ")
+    for secret in ("S30chartsecret", "Zm9v/YmFy", "S27noscheme", "S31", "S33noscheme", "S34", "p+q", "S35dash"):
+        assert secret not in server.log, secret
+
+
 class StandIn:
     """A helm first on the server's PATH that notes its arguments and input, and answers as told."""
 

@@ -4,6 +4,11 @@ import http.client
 import json
 import re
 import select
+from pathlib import Path
+
+import pytest
+
+from harness import PRESET, eventually
 
 BODY = b'{"kubeconfig":"a"}'
 MOST_BODY = 32 << 20
@@ -67,6 +72,36 @@ def test_a_body_is_counted_while_it_arrives(server):
     assert answer.startswith(b"HTTP/1.1 413 ") and answer.endswith(TOO_LARGE)
     assert server.resident_mb - before < 4 * MOST_BODY >> 20  # twice the limit, at the most
     assert not (server.folder / "users.json").exists()
+
+
+@pytest.mark.parametrize("framing", ["Content-Length", "chunked"])
+def test_a_body_is_held_once(server, framing):
+    """While bodies of nearly the limit arrive, each takes its own size in memory, and no copy of it more."""
+    size, count, piece = MOST_BODY - 1, 4, b" " * (1 << 20)
+
+    def all_read():
+        """Whether the server has read all that was sent to it: no bytes wait in either end's queue."""
+        rows = [line.split() for line in Path("/proc/net/tcp").read_text().splitlines()[1:]]
+        ours = [row for row in rows if f":{server.port:04X}" in (row[1][-5:], row[2][-5:]) and row[3] == "01"]
+        return len(ours) == 2 * count and all(row[4] == "00000000:00000000" for row in ours)
+
+    memory = server.resident_mb
+    connections = [server.connect() for _ in range(count)]
+    for connection in connections:
+        if framing == "chunked":
+            connection.sendall(b"POST /api/users HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n")
+            for _ in range(size >> 20):
+                connection.sendall(b"%x\r\n%s\r\n" % (len(piece), piece))
+        else:
+            connection.sendall(b"POST /api/users HTTP/1.1\r\nContent-Length: %d\r\n\r\n" % size)
+            for _ in range(size >> 20):
+                connection.sendall(piece)
+    # The last bytes never come, so the server holds what has arrived.
+    eventually(all_read, "the bodies being read")
+    # The thread sanitizer shadows each byte that is written with four more.
+    assert server.resident_mb - memory < count * (MOST_BODY >> 20) * (6 if PRESET == "tsan" else 1.25)
+    for connection in connections:
+        connection.close()
 
 
 def test_malformed_http_harms_nobody_else(server):

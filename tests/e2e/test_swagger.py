@@ -1,7 +1,10 @@
 """The API document, and its page in a real browser."""
 
+import functools
 import os
 import shutil
+import threading
+from http.server import SimpleHTTPRequestHandler, ThreadingHTTPServer
 
 import pytest
 from selenium import webdriver
@@ -24,6 +27,18 @@ def browser(tmp_path):
     with webdriver.Chrome(service=Service(shutil.which("chromedriver")), options=options) as driver:
         driver.implicitly_wait(60)
         yield driver
+
+
+@pytest.fixture
+def pages(tmp_path):
+    """Serves the files of a folder on a port of its own, and gives the folder and the port."""
+    folder = tmp_path / "pages"
+    folder.mkdir()
+    handler = functools.partial(SimpleHTTPRequestHandler, directory=folder)
+    with ThreadingHTTPServer(("127.0.0.1", 0), handler) as site:
+        threading.Thread(target=site.serve_forever, daemon=True).start()
+        yield folder, site.server_address[1]
+        site.shutdown()
 
 
 def test_the_document_is_valid_swagger(server):
@@ -96,3 +111,33 @@ def test_trying_it_out_lists_the_pods(server, cluster, browser):
     eventually(lambda: "web-1" in find().text, "the pods showing")
     loaded = browser.execute_script("return performance.getEntriesByType('resource').map(entry => entry.name)")
     assert all(url.startswith(server.url) for url in loaded), loaded
+
+
+def test_a_page_of_another_site_can_only_link_to_it(server, cluster, browser, pages):
+    folder, port = pages
+    populate(cluster)
+    # "localhost" is another site than "127.0.0.1".
+    (folder / "other-site.html").write_text(f"""<!DOCTYPE html>
+<img src="{server.url}/api/kind/pods?context=test&namespace=default">
+<script src="{server.url}/api/contexts"></script>
+<script>fetch("{server.url}/api/kind/namespaces?context=test", {{mode: "no-cors"}}).finally(() => document.title = "fetched")</script>
+<iframe src="{server.url}/swagger/index.html"></iframe>
+<a id="link" href="{server.url}/swagger/index.html">the API</a>
+""")
+    browser.get(f"http://localhost:{port}/other-site.html")
+    eventually(lambda: browser.title == "fetched", "the fetch")
+    for path in "/api/kind/pods", "/api/contexts", "/api/kind/namespaces", "/swagger/index.html":
+        server.logged(None, statusCode="403", method="GET", path=path)
+    assert not cluster.sent("GET", "/pods|/namespaces")
+
+    browser.find_element(By.ID, "link").click()
+    assert "Veltrane Backend" in browser.find_element(By.CSS_SELECTOR, ".info .title").text
+
+    # A page of the same site, on another port, is not refused; yet it cannot show the page in a frame.
+    (folder / "same-site.html").write_text(f'<!DOCTYPE html><iframe src="{server.url}/swagger/index.html"></iframe>')
+    browser.get(f"http://127.0.0.1:{port}/same-site.html")
+    browser.switch_to.frame(browser.find_element(By.TAG_NAME, "iframe"))
+    eventually(lambda: browser.execute_script("return location.href").startswith("chrome-error:"), "the frame refused")
+    for name in "index.html", "doc.json":
+        headers = server.get(f"/swagger/{name}", context=None).headers
+        assert (headers["Content-Security-Policy"], headers["X-Frame-Options"]) == ("frame-ancestors 'none'", "DENY")

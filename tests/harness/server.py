@@ -50,6 +50,20 @@ def isolated(namespace, setup):
     return ["unshare", "--map-root-user", f"--{namespace}", "bash", "-ec", f'{setup}; exec "$@"', "-"]
 
 
+def log_fields(line):
+    """The fields of one of the server's log lines, by key."""
+    pairs = re.findall(r'([\w.-]+)=(?:"((?:\\.|[^"\\])*)"|(\S*))', line)
+    return {key: quoted.replace('\\"', '"') or plain for key, quoted, plain in pairs}
+
+
+class Ended(AssertionError):
+    """The server ended before it listened. The message is its log."""
+
+    @property
+    def log(self):
+        return self.args[0]
+
+
 @dataclass
 class Answer:
     status: int
@@ -108,7 +122,8 @@ class Server:
     Leaving the `with` block fails if the process has died, panicked or upset a sanitizer.
     """
 
-    def __init__(self, home, settings=None, kubeconfig=None, env=None, address="127.0.0.1:0", wrapper=()):
+    def __init__(self, home, settings=None, kubeconfig=None, env=None, address="127.0.0.1:0", wrapper=(),
+                 detached=False):
         self.home = home
         self.folder = home / "settings"
         self.bin = home / "bin"  # first on the server's PATH
@@ -123,17 +138,24 @@ class Server:
             **{key.upper().replace(".", "_"): value for key, value in settings.items()},
             **(env or {}),
         }
-        self._log_path = home / "server.log"
-        with self._log_path.open("w") as log:
+        self.log_path = home / "server.log"
+        with self.log_path.open("w") as log:
+            # Detached, it is out of reach of the signals that a terminal sends its foreground group.
             self.process = subprocess.Popen(
                 [*wrapper, PROGRAM, *(["-address", address] if address else [])], cwd=home, env=self.env,
-                stdin=subprocess.DEVNULL, stdout=log, stderr=log)
-        self.port = int(eventually(self._listening, "listening")[1])
+                stdin=subprocess.DEVNULL, stdout=log, stderr=log, process_group=0 if detached else None)
+        try:
+            self.port = int(eventually(self._listening, "listening")[1])
+        except BaseException:
+            self.process.kill()
+            self.process.wait()
+            raise
         self.host = "127.0.0.1"
         self.url = f"http://{self.host}:{self.port}"
 
     def _listening(self):
-        assert self.process.poll() is None, self.log
+        if self.process.poll() is not None:
+            raise Ended(self.log)
         return re.search(r'msg=listening address=".*:(\d+)"\n', self.log)
 
     def __enter__(self):
@@ -207,15 +229,13 @@ class Server:
 
     @property
     def log(self):
-        return self._log_path.read_text(errors="replace")
+        return self.log_path.read_text(errors="replace")
 
     def logged(self, message, **fields):
         """Waits for a log line with that message and those fields, and returns all its fields."""
 
         def find():
-            for line in self.log.splitlines():
-                pairs = re.findall(r'([\w.-]+)=(?:"((?:\\.|[^"\\])*)"|(\S*))', line)
-                entry = {key: quoted.replace('\\"', '"') or plain for key, quoted, plain in pairs}
+            for entry in map(log_fields, self.log.splitlines()):
                 if message in (None, entry.get("msg", "")) and fields.items() <= entry.items():
                     return entry
 

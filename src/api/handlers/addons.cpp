@@ -1,7 +1,5 @@
 #include "services/addons/addons.h"
 
-#include <functional>
-
 #include "api/routes.h"
 
 namespace veltrane::api {
@@ -9,24 +7,21 @@ namespace {
 
 using addons::Addon;
 
-Reply ListAddons(Call& call) {
-  const auto query = TRY(call.Query<QueryParams>());
+Reply ListAddons(Call& call, const QueryParams& query) {
   const auto client = TRY(call.Connect(query.context));
   const auto list = addons::ListAddons(call.context(), client);
   call.Log({{"context", query.context}}).Info("list addons");
   return Json(list);
 }
 
-Reply GetAddon(const Addon& addon, Call& call) {
-  const auto query = TRY(call.Query<QueryParams>());
+Reply GetAddon(const Addon& addon, Call& call, const QueryParams& query) {
   const auto client = TRY(call.Connect(query.context));
   const auto presence = addon.Get(call.context(), client);
   call.Log({{"context", query.context}}).Info(fmt::format("get {}", addon.name));
   return Json(presence);
 }
 
-Reply CreateAddon(const Addon& addon, Call& call) {
-  const auto query = TRY(call.Query<QueryParams>());
+Reply CreateAddon(const Addon& addon, Call& call, const QueryParams& query) {
   const auto client = TRY(call.Connect(query.context));
   const auto documents = TRY(addon.Create(call.context(), client, query.preview),
                              fmt::format("cannot create addon {}", addon.name));
@@ -35,16 +30,14 @@ Reply CreateAddon(const Addon& addon, Call& call) {
   return Json(documents);
 }
 
-Reply DeleteAddon(const Addon& addon, Call& call) {
-  const auto query = TRY(call.Query<QueryParams>());
+Reply DeleteAddon(const Addon& addon, Call& call, const QueryParams& query) {
   const auto client = TRY(call.Connect(query.context));
   TRY(addon.Delete(call.context(), client), fmt::format("cannot delete addon {}", addon.name));
   call.Log({{"context", query.context}}).Info(fmt::format("addon {} deleted", addon.name));
   return Empty();
 }
 
-Reply UpdateMetricsServer(Call& call) {
-  const auto query = TRY(call.Query<QueryParams>());
+Reply UpdateMetricsServer(Call& call, const QueryParams& query) {
   TRY(call.Connect(query.context));
   call.Log({{"context", query.context}}).Info("addon metrics-server updated");
   return Empty();
@@ -53,7 +46,11 @@ Reply UpdateMetricsServer(Call& call) {
 void AddRoutesOf(RouteTable& routes, const Addon& addon, const std::string& tag,
                  std::string_view title) {
   const std::string path = fmt::format("/addons/{}", addon.name);
-  const auto of_addon = [&](auto handler) { return std::bind_front(handler, std::cref(addon)); };
+  const auto of_addon = [&](auto handler) {
+    return [&addon, handler](Call& call, const QueryParams& query) {
+      return handler(addon, call, query);
+    };
+  };
   routes.Get(path, of_addon(GetAddon), {tag, fmt::format("Tell whether {} is present", title)})
       .Cluster();
   routes.Post(path, of_addon(CreateAddon), {tag, fmt::format("Install {}", title)}).Cluster();

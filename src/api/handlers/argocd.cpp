@@ -4,9 +4,8 @@
 namespace veltrane::api {
 namespace {
 
-Reply CreateBasicApplications(Call& call) {
-  const auto query = TRY(call.Query<QueryParams>());
-  const auto body = TRY(call.Body<argocd::ArgoOptions>());
+Reply CreateBasicApplications(Call& call, const QueryParams& query,
+                              const Body<argocd::ArgoOptions>& body) {
   const auto entry = call.Log({{"context", query.context},
                                {"namespace", query.ns},
                                {"name", body.name},
@@ -21,10 +20,9 @@ Reply CreateBasicApplications(Call& call) {
 }
 
 // The application lives in the path's namespace; the body's is where it deploys to.
-Reply CreateApplications(Call& call) {
+Reply CreateApplications(Call& call, const QueryParams& query,
+                         const Body<argocd::ReqApplication>& body) {
   const auto& ns = call.Param("namespace");
-  const auto query = TRY(call.Query<QueryParams>());
-  const auto body = TRY(call.Body<argocd::ReqApplication>());
   const auto entry =
       call.Log({{"context", query.context}, {"namespace", ns}, {"preview", query.preview}});
   const auto client = TRY(call.Connect(query.context));
@@ -42,13 +40,11 @@ void AddArgoCdRoutes(RouteTable& routes) {
   routes
       .Post("/argo/argocds", CreateBasicApplications,
             {tag, "Create or preview an Argo CD instance from a flat YAML spec"})
-      .Cluster()
-      .Body<argocd::ArgoOptions>();
+      .Cluster();
   routes
       .Post("/namespaces/:namespace/applications", CreateApplications,
             {tag, "Create or preview an Argo CD application"})
-      .Cluster()
-      .Body<argocd::ReqApplication>();
+      .Cluster();
 }
 
 }  // namespace veltrane::api

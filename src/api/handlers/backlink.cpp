@@ -6,8 +6,7 @@
 namespace veltrane::api {
 namespace {
 
-Reply GetBacklink(Call& call) {
-  const auto query = TRY(call.Query<QueryParams>());
+Reply GetBacklink(Call& call, const QueryParams& query) {
   const auto client = TRY(call.Connect(query.context));
   const auto link = cluster::GetBacklink(call.context(), client, call.services().settings.backlink,
                                          call.Param("kind"), query.ns, call.Param("name"));

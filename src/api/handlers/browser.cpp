@@ -13,8 +13,8 @@ struct LinkQueryParams {
       Field(&LinkQueryParams::url, "URL", "url").Required().Describe("The link to open"));
 };
 
-Reply OpenLink(Call& call) {
-  const auto [link] = TRY(call.Query<LinkQueryParams>());
+Reply OpenLink(Call& call, const LinkQueryParams& query) {
+  const auto& [link] = query;
   if (!call.services().settings.desktop) return Refuse("cannot open link in non-desktop mode", 405);
   // The command would take it for an option.
   if (link->starts_with('-')) return Invalid("a link may not begin with \"-\"");
@@ -26,8 +26,7 @@ Reply OpenLink(Call& call) {
 }  // namespace
 
 void AddBrowserRoutes(RouteTable& routes) {
-  routes.Post("/browser", OpenLink, {"browser", "Open a link on this machine (desktop mode)"})
-      .Query<LinkQueryParams>();
+  routes.Post("/browser", OpenLink, {"browser", "Open a link on this machine (desktop mode)"});
 }
 
 }  // namespace veltrane::api

@@ -3,8 +3,7 @@
 namespace veltrane::api {
 namespace {
 
-Reply GetAPIResources(Call& call) {
-  const auto query = TRY(call.Query<QueryParams>());
+Reply GetAPIResources(Call& call, const QueryParams& query) {
   const auto client = TRY(call.Connect(query.context));
   const auto resources = TRY(call.services().catalog.GetAPIResources(call.context(), client),
                              "cannot get api-resources");
@@ -12,8 +11,7 @@ Reply GetAPIResources(Call& call) {
   return Json(*resources);
 }
 
-Reply GetCustomResourceDefinitions(Call& call) {
-  const auto query = TRY(call.Query<QueryParams>());
+Reply GetCustomResourceDefinitions(Call& call, const QueryParams& query) {
   const auto client = TRY(call.Connect(query.context));
   const auto definitions =
       TRY(call.services().catalog.GetCustomResourceDefinitions(call.context(), client),

@@ -16,10 +16,9 @@ Reply HandleResult(const log::Entry& entry, std::string_view message,
   return Json(std::move(object));
 }
 
-Reply CreateResource(Call& call) {
-  const auto query = TRY(call.Query<QueryParams>());
+Reply CreateResource(Call& call, const QueryParams& query, Deferred<ObjectBody> deferred) {
   const auto client = TRY(call.Connect(query.context));
-  auto body = TRY(call.RawBody());
+  auto body = TRY(deferred.Bind()).text;
   const auto model = cluster::CreateResourceModel::Of(body);
   return HandleResult(
       call.Log({{"context", query.context}, {"namespace", query.ns}, {"kind", model.kind}}),
@@ -28,27 +27,24 @@ Reply CreateResource(Call& call) {
                                  std::move(body)));
 }
 
-Reply UpdateResource(Call& call) {
-  const auto query = TRY(call.Query<QueryParams>());
+Reply UpdateResource(Call& call, const QueryParams& query, Deferred<ObjectBody> deferred) {
   const auto client = TRY(call.Connect(query.context));
-  auto body = TRY(call.RawBody());
+  auto body = TRY(deferred.Bind()).text;
   return HandleResult(ObjectEntry(call, query), "update resource",
                       cluster::UpdateAnyResource(call.context(), client, call.services().catalog,
                                                  call.Param("kind"), query.ns, call.Param("name"),
                                                  std::move(body)));
 }
 
-Reply DeleteResource(Call& call) {
-  const auto query = TRY(call.Query<QueryParams>());
+Reply DeleteResource(Call& call, const QueryParams& query) {
   const auto client = TRY(call.Connect(query.context));
   return HandleResult(ObjectEntry(call, query), "delete resource",
                       cluster::DeleteAnyResource(call.context(), client, call.services().catalog,
                                                  call.Param("kind"), query.ns, call.Param("name")));
 }
 
-Handler Scale(decltype(&cluster::ScaleUp) scale, std::string_view direction) {
-  return [=](Call& call) -> Reply {
-    auto query = TRY(call.Query<QueryParams>());
+auto Scale(decltype(&cluster::ScaleUp) scale, std::string_view direction) {
+  return [=](Call& call, QueryParams query) -> Reply {
     query.ns = call.Param("namespace");
     const auto client = TRY(call.Connect(query.context));
     TRY(scale(call.context(), client, call.Param("kind"), query.ns, call.Param("name")),
@@ -64,9 +60,8 @@ void AddChangeRoutes(RouteTable& routes) {
   const std::string tag = "resources";
   const std::string one = "/kind/:kind/:name";
   routes.Post("/kind", CreateResource, {tag, "Create an object of the kind that the body names"})
-      .Cluster()
-      .ObjectBody();
-  routes.Put(one, UpdateResource, {tag, "Replace an object of any kind"}).Cluster().ObjectBody();
+      .Cluster();
+  routes.Put(one, UpdateResource, {tag, "Replace an object of any kind"}).Cluster();
   routes.Delete(one, DeleteResource, {tag, "Delete an object of any kind"}).Cluster();
 
   const std::string scale = "/namespaces/:namespace" + one + "/scale";

@@ -34,18 +34,17 @@ struct ChartValuesQueryParams {
           .Describe("The chart's version; the newest without one"));
 };
 
-Reply ListCharts(Call& call) {
-  const auto [keyword, query] = TRY(call.Query<ChartSearchQueryParams>());
+Reply ListCharts(Call& call, const ChartSearchQueryParams& search) {
+  const auto& [keyword, query] = search;
   log::With({{"table", query.table}}).Info("list charts");
   const std::string_view reason = "cannot list charts";
   if (query.table) return Json(TRY(helm::TableCharts(call.context(), keyword), reason));
   return Json(TRY(helm::ListCharts(call.context(), keyword), reason));
 }
 
-Reply GetChart(Call& call) {
+Reply GetChart(Call& call, const TableQueryParams& query) {
   const auto& repository = call.Param("repository");
   const auto& name = call.Param("name");
-  const auto query = TRY(call.Query<TableQueryParams>());
   log::With({{"table", query.table}}).Info("get chart");
   const std::string_view reason = "cannot get chart";
   if (query.table) return Json(TRY(helm::TableChart(call.context(), repository, name), reason));
@@ -68,10 +67,10 @@ Reply ListChartVersions(Call& call) {
       TRY(helm::ListChartVersions(call.context(), repository, name), "cannot list chart versions"));
 }
 
-Reply GetChartValues(Call& call) {
+Reply GetChartValues(Call& call, const ChartValuesQueryParams& query) {
   const auto& repository = call.Param("repository");
   const auto& name = call.Param("name");
-  const auto [version] = TRY(call.Query<ChartValuesQueryParams>(Call::BadPairs::kSkipped));
+  const auto& [version] = query;
   const auto values = TRY(helm::GetChartValues(call.context(), repository, name, version),
                           "cannot get chart values");
   log::With({{"repository", repository}, {"name", name}, {"version", version}})
@@ -79,8 +78,7 @@ Reply GetChartValues(Call& call) {
   return Json(values);
 }
 
-Reply ListRepositories(Call& call) {
-  const auto query = TRY(call.Query<TableQueryParams>());
+Reply ListRepositories(Call& call, const TableQueryParams& query) {
   log::With({{"table", query.table}}).Info("list repositories");
   const std::string_view reason = "cannot list repositories";
   auto answer = query.table ? ToRawJson(TRY(helm::TableRepositories(call.context()), reason))
@@ -89,8 +87,7 @@ Reply ListRepositories(Call& call) {
   return Json(std::move(answer));
 }
 
-Reply CreateRepository(Call& call) {
-  const auto repository = TRY(call.Body<helm::Repository>());
+Reply CreateRepository(Call& call, const Body<helm::Repository>& repository) {
   const auto entry = log::With({{"name", repository.name}});
   TRY(helm::CreateRepository(call.context(), repository), "cannot create repository");
   entry.Info("repository created");
@@ -110,19 +107,16 @@ Reply DeleteRepository(Call& call) {
 void AddChartRoutes(RouteTable& routes) {
   const std::string tag = "charts";
   const std::string chart = "/charts/:repository/:name";
-  routes.Get("/charts", ListCharts, {tag, "Search the charts of the chart repositories"})
-      .Query<ChartSearchQueryParams>();
-  routes.Get(chart, GetChart, {tag, "Get a chart"}).Query<TableQueryParams>();
+  routes.Get("/charts", ListCharts, {tag, "Search the charts of the chart repositories"});
+  routes.Get(chart, GetChart, {tag, "Get a chart"});
   routes.Get(chart + "/values", GetChartValues, {tag, "Get the default values of a chart"})
-      .Query<ChartValuesQueryParams>();
+      .SkipBadPairs();
   routes.Get(chart + "/readme", GetChartReadme, {tag, "Get the readme of a chart"});
   routes.Get(chart + "/versions", ListChartVersions, {tag, "List every version of a chart"});
 
   const std::string repositories = "/repositories";
-  routes.Get(repositories, ListRepositories, {"repositories", "List the chart repositories"})
-      .Query<TableQueryParams>();
-  routes.Post(repositories, CreateRepository, {"repositories", "Add a chart repository"})
-      .Body<helm::Repository>();
+  routes.Get(repositories, ListRepositories, {"repositories", "List the chart repositories"});
+  routes.Post(repositories, CreateRepository, {"repositories", "Add a chart repository"});
   routes.Delete(repositories + "/:name", DeleteRepository,
                 {"repositories", "Remove a chart repository"});
 }

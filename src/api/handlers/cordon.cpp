@@ -5,8 +5,7 @@
 namespace veltrane::api {
 namespace {
 
-Reply CordonNode(Call& call) {
-  const auto query = TRY(call.Query<QueryParams>());
+Reply CordonNode(Call& call, const QueryParams& query) {
   const auto client = TRY(call.Connect(query.context));
   const auto& name = call.Param("name");
   auto node = TRY(cluster::CordonNode(call.context(), client, name), "cannot cordon node");

@@ -21,17 +21,16 @@ kube::Resource ResourceOf(const Call& call) {
 }
 
 log::Entry EntryOf(const Call& call, const QueryParams& query, log::Field last) {
-  const auto [group, version, plural] = ResourceOf(call);
+  const auto resource = ResourceOf(call);
   return call.Log({{"context", query.context},
                    {"namespace", query.ns},
-                   {"group", group},
-                   {"version", version},
-                   {"resource", plural},
+                   {"group", resource.group},
+                   {"version", resource.version},
+                   {"resource", resource.plural},
                    std::move(last)});
 }
 
-Reply ListCustomResources(Call& call) {
-  const auto query = TRY(call.Query<CustomResourcesQueryParams>());
+Reply ListCustomResources(Call& call, const CustomResourcesQueryParams& query) {
   const auto entry = EntryOf(call, query, {"table", query.as_table});
   const auto client = TRY(call.Connect(query.context));
   if (query.as_table) {
@@ -43,12 +42,11 @@ Reply ListCustomResources(Call& call) {
   }
   auto list = TRY(cluster::ListCustomResources(call.context(), client, ResourceOf(call), query.ns),
                   "cannot get custom resource");
-  entry.Info("log custom resource");
+  entry.Info("log custom resource");  // kept as clients know it
   return Json(std::move(list).Whole());
 }
 
-Reply GetCustomResource(Call& call) {
-  const auto query = TRY(call.Query<QueryParams>());
+Reply GetCustomResource(Call& call, const QueryParams& query) {
   const auto client = TRY(call.Connect(query.context));
   const auto& name = call.Param("name");
   auto object = TRY(cluster::GetNamespacedCustomResource(call.context(), client, ResourceOf(call),
@@ -58,10 +56,9 @@ Reply GetCustomResource(Call& call) {
   return Json(std::move(object));
 }
 
-Reply UpdateCustomResource(Call& call) {
-  const auto query = TRY(call.Query<QueryParams>());
+Reply UpdateCustomResource(Call& call, const QueryParams& query, Deferred<ObjectBody> deferred) {
   const auto client = TRY(call.Connect(query.context));
-  auto body = TRY(call.RawBody());
+  auto body = TRY(deferred.Bind()).text;
   auto object = TRY(cluster::UpdateNamespacedCustomResource(
                         call.context(), client, ResourceOf(call), query.ns, std::move(body)),
                     "cannot update custom resource");
@@ -69,8 +66,7 @@ Reply UpdateCustomResource(Call& call) {
   return Json(std::move(object));
 }
 
-Reply DeleteCustomResource(Call& call) {
-  const auto query = TRY(call.Query<QueryParams>());
+Reply DeleteCustomResource(Call& call, const QueryParams& query) {
   const auto client = TRY(call.Connect(query.context));
   const auto& name = call.Param("name");
   TRY(cluster::DeleteNamespacedCustomResource(call.context(), client, ResourceOf(call), query.ns,
@@ -86,12 +82,10 @@ void AddCustomResourceRoutes(RouteTable& routes) {
   const std::string tag = "customresources";
   const std::string list = "/customresources/:group/:version/:resource";
   const std::string one = list + "/:name";
-  routes.Get(list, ListCustomResources, {tag, "List custom resources, or their Table"})
-      .Cluster<CustomResourcesQueryParams>();
+  routes.Get(list, ListCustomResources, {tag, "List custom resources, or their Table"}).Cluster();
   routes.Get(one, GetCustomResource, {tag, "Get a custom resource"}).Cluster();
   routes.Put(one, UpdateCustomResource, {tag, "Replace the custom resource that the body names"})
-      .Cluster()
-      .ObjectBody();
+      .Cluster();
   routes.Delete(one, DeleteCustomResource, {tag, "Delete a custom resource"}).Cluster();
 }
 

@@ -5,8 +5,7 @@
 namespace veltrane::api {
 namespace {
 
-Reply GetDashboard(Call& call) {
-  const auto query = TRY(call.Query<QueryParams>());
+Reply GetDashboard(Call& call, const QueryParams& query) {
   const auto client = TRY(call.Connect(query.context));
   const auto counts = cluster::GetDashboard(call.context(), client, query.ns);
   call.Log({{"context", query.context}, {"namespace", query.ns}}).Info("get dashboard");

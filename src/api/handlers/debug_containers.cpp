@@ -15,10 +15,9 @@ struct EphemeralQueryParams {
           .Describe("The image of the debug container"));
 };
 
-Reply CreateEphemeral(Call& call) {
+Reply CreateEphemeral(Call& call, const EphemeralQueryParams& query) {
   const auto& ns = call.Param("namespace");
   const auto& name = call.Param("name");
-  const auto query = TRY(call.Query<EphemeralQueryParams>());
   const auto entry = call.Log({{"context", query.common.context},
                                {"namespace", ns},
                                {"name", name},
@@ -36,8 +35,9 @@ Reply CreateEphemeral(Call& call) {
 void AddDebugContainerRoutes(RouteTable& routes) {
   routes
       .Post("/namespaces/:namespace/pods/:name/ephemeralcontainers", CreateEphemeral,
+            // The tag is spelled as clients know it.
             {"ephemerals containers", "Add a debug container with a terminal to a running pod"})
-      .Cluster<EphemeralQueryParams>();
+      .Cluster();
 }
 
 }  // namespace veltrane::api

@@ -5,8 +5,7 @@
 namespace veltrane::api {
 namespace {
 
-Reply ListEvents(Call& call) {
-  const auto query = TRY(call.Query<QueryParams>());
+Reply ListEvents(Call& call, const QueryParams& query) {
   const auto& uid = call.Param("uid");
   if (query.table) {
     const auto tables = TRY(call.ConnectTables(query.context));

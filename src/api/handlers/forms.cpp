@@ -15,9 +15,7 @@ log::Entry EntryOf(const Call& call, const QueryParams& query, const forms::Kind
 }
 
 template <IsRecord T>
-Reply Create(Call& call, const forms::Form<T>& form) {
-  const auto query = TRY(call.Query<QueryParams>());
-  const auto record = TRY(call.Body<T>());
+Reply Create(Call& call, const forms::Form<T>& form, const QueryParams& query, const T& record) {
   const auto client = TRY(call.Connect(query.context));
   const auto& ns = call.Param("namespace");
   auto object = TRY(forms::Create(call.context(), client, form, ns, record, query.preview),
@@ -33,9 +31,10 @@ void AddForm(RouteTable& routes, const forms::Form<T>& form) {
   const std::string summary = form.HasPreview()
                                   ? fmt::format("Create or preview {}", form.makes)
                                   : fmt::format("Create {}; there is no preview", form.makes);
-  const auto handler = [form](Call& call) { return Create(call, form); };
-  Route& route = routes.Post(path, handler, {plural, summary});
-  route.Cluster().Body<T>();
+  const auto handler = [form](Call& call, const QueryParams& query, const Body<T>& record) {
+    return Create<T>(call, form, query, record);
+  };
+  routes.Post(path, handler, {plural, summary}).Cluster();
 }
 
 }  // namespace

@@ -20,16 +20,15 @@ Reply ReadKubeConfig(Call& call) {
   return Json(view);
 }
 
-Reply ListContexts(Call& call) {
+Reply ListContexts(Call& call, Deferred<ContextQueryParams> deferred) {
   log::Info("list contexts");
-  const auto query = TRY(call.Query<ContextQueryParams>());
+  const auto query = TRY(deferred.Bind());
   const auto view = cluster::ReadKubeConfig(call.services().settings, call.services().preferences);
   log::With({{"context", query.context}}).Debug("contexts list");
   return Json(cluster::ListContexts(view, query.context));
 }
 
-Reply Login(Call& call) {
-  const auto query = TRY(call.Query<QueryParams>());
+Reply Login(Call& call, const QueryParams& query) {
   const auto client = TRY(call.Connect(query.context));
   TRY(cluster::Login(call.context(), client), "cannot login", 401);
   call.Log({{"context", query.context}}).Info("login ok");
@@ -41,8 +40,7 @@ Reply Login(Call& call) {
 void AddKubeconfigRoutes(RouteTable& routes) {
   routes.Get("/config", ReadKubeConfig,
              {"config", "Show the kubeconfig files without their credentials"});
-  routes.Get("/contexts", ListContexts, {"contexts", "List the kubeconfig contexts as a Table"})
-      .Query<ContextQueryParams>();
+  routes.Get("/contexts", ListContexts, {"contexts", "List the kubeconfig contexts as a Table"});
   routes.Get("/login", Login, {"contexts", "Check that a context's cluster accepts the caller"})
       .Cluster();
 }

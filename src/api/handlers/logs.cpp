@@ -38,6 +38,7 @@ constexpr LogTarget kLogTargets[] = {
      "watching replicationcontroller logs"},
     {kube::kJobs, "cannot watch job logs", "watching job logs"},
     {kube::kCronJobs, "cannot watch cronjob logs", "watching cronjob logs"},
+    // The two runs' lines say "taskruns" and "pipelineruns", as clients know them.
     {tekton::kTaskRuns, "cannot watch taskrun logs", "watching taskruns logs"},
     {tekton::kPipelineRuns, "cannot watch pipelinerun logs", "watching pipelineruns logs"},
 };
@@ -48,10 +49,9 @@ void ReadUntilClosed(const http::Conn& conn) {
   }
 }
 
-Reply WatchLogs(Call& call, const LogTarget& target) {
+Reply WatchLogs(Call& call, const LogTarget& target, const LogsQueryParams& query) {
   const auto& ns = call.Param("namespace");
   const auto& name = call.Param("name");
-  const auto query = TRY(call.Query<LogsQueryParams>());
   log::Fields fields{{"context", query.common.context}, {"namespace", ns}, {"name", name}};
   if (target.owners.plural == kube::kPods.plural) fields.emplace_back("since", query.since);
   const auto entry = call.Log(std::move(fields));
@@ -92,10 +92,12 @@ void AddLogRoutes(RouteTable& routes) {
     const std::string plural(target.owners.plural);
     routes
         .Get("/namespaces/:namespace/" + plural + "/:name/logs",
-             [&target](Call& call) { return WatchLogs(call, target); },
+             [&target](Call& call, const LogsQueryParams& query) {
+               return WatchLogs(call, target, query);
+             },
              {"logs", fmt::format("Follow the logs of the containers of {} over a WebSocket",
                                   plural == "pods" ? "a pod" : "the pods of one of the " + plural)})
-        .Cluster<LogsQueryParams>()
+        .Cluster()
         .In(Group::kWs);
   }
 }

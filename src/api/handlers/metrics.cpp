@@ -21,6 +21,8 @@ struct MetricsKind {
   bool IsNodes() const { return resource.plural == kube::kNodes.plural; }
 };
 
+// The words of the messages differ from row to row ("metric", "metrics", singular or plural), as
+// clients know them.
 constexpr MetricsKind kMetricsKinds[] = {
     {kube::kPods,
      "pod",
@@ -60,8 +62,7 @@ log::Entry EntryOf(const MetricsKind& kind, const Call& call, const QueryParams&
   return call.Log(std::move(fields));
 }
 
-Reply ListUsageMetrics(const MetricsKind& kind, Call& call) {
-  const auto query = TRY(call.Query<QueryParams>());
+Reply ListUsageMetrics(const MetricsKind& kind, Call& call, const QueryParams& query) {
   const auto client = TRY(call.Connect(query.context));
   const auto ns = NamespaceOf(kind, query);
   const auto usage = TRY(metrics::ListUseMetrics(call.context(), client, kind.resource, ns),
@@ -70,8 +71,7 @@ Reply ListUsageMetrics(const MetricsKind& kind, Call& call) {
   return Json(usage);
 }
 
-Reply GetUsageMetric(const MetricsKind& kind, Call& call) {
-  const auto query = TRY(call.Query<QueryParams>());
+Reply GetUsageMetric(const MetricsKind& kind, Call& call, const QueryParams& query) {
   const auto client = TRY(call.Connect(query.context));
   const auto ns = NamespaceOf(kind, query);
   const auto& name = call.Param("name");
@@ -81,8 +81,7 @@ Reply GetUsageMetric(const MetricsKind& kind, Call& call) {
   return Json(usage);
 }
 
-Reply ListTimeseriesMetrics(const MetricsKind& kind, Call& call) {
-  const auto query = TRY(call.Query<QueryParams>());
+Reply ListTimeseriesMetrics(const MetricsKind& kind, Call& call, const QueryParams& query) {
   const auto client = TRY(call.Connect(query.context));
   const auto ns = NamespaceOf(kind, query);
   const auto series = TRY(metrics::ListTimeseriesMetrics(call.context(), client, kind.resource, ns),
@@ -91,8 +90,7 @@ Reply ListTimeseriesMetrics(const MetricsKind& kind, Call& call) {
   return Json(series);
 }
 
-Reply GetMetricsNode(Call& call) {
-  const auto query = TRY(call.Query<QueryParams>());
+Reply GetMetricsNode(Call& call, const QueryParams& query) {
   const auto client = TRY(call.Connect(query.context));
   const auto& name = call.Param("name");
   const auto figures =
@@ -101,8 +99,7 @@ Reply GetMetricsNode(Call& call) {
   return Json(figures);
 }
 
-Reply GetMetricsNodes(Call& call) {
-  const auto query = TRY(call.Query<QueryParams>());
+Reply GetMetricsNodes(Call& call, const QueryParams& query) {
   const auto client = TRY(call.Connect(query.context));
   const auto figures =
       TRY(cluster::GetMetricsNodes(call.context(), client), "cannot get nodes metrics");
@@ -116,14 +113,16 @@ void AddKindRoutes(RouteTable& routes, const MetricsKind& kind) {
     return About{"use metrics", fmt::format("CPU and memory usage of {} {} against its {}", which,
                                             kind.noun, kind.IsNodes() ? "capacity" : "limits")};
   };
-  routes.Get("/usage-metrics/" + plural, std::bind_front(ListUsageMetrics, kind), usage_of("each"))
+  const auto of_kind = [&](auto handler) {
+    return [&kind, handler](Call& call, const QueryParams& query) {
+      return handler(kind, call, query);
+    };
+  };
+  routes.Get("/usage-metrics/" + plural, of_kind(ListUsageMetrics), usage_of("each")).Cluster();
+  routes.Get("/usage-metrics/" + plural + "/:name", of_kind(GetUsageMetric), usage_of("a"))
       .Cluster();
   routes
-      .Get("/usage-metrics/" + plural + "/:name", std::bind_front(GetUsageMetric, kind),
-           usage_of("a"))
-      .Cluster();
-  routes
-      .Get("/timeseries-metrics/" + plural, std::bind_front(ListTimeseriesMetrics, kind),
+      .Get("/timeseries-metrics/" + plural, of_kind(ListTimeseriesMetrics),
            {"timeseries-metrics",
             fmt::format("Recent CPU and memory usage of each {}, as time series", kind.noun)})
       .Cluster();

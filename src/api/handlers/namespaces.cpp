@@ -5,9 +5,7 @@
 namespace veltrane::api {
 namespace {
 
-Reply CreateNamespace(Call& call) {
-  const auto query = TRY(call.Query<QueryParams>());
-  const auto form = TRY(call.Body<cluster::Namespace>());
+Reply CreateNamespace(Call& call, const QueryParams& query, const Body<cluster::Namespace>& form) {
   const auto client = TRY(call.Connect(query.context));
   auto created =
       TRY(cluster::CreateNamespace(call.context(), client, form), "cannot create namespace");
@@ -18,9 +16,7 @@ Reply CreateNamespace(Call& call) {
 }  // namespace
 
 void AddNamespaceRoutes(RouteTable& routes) {
-  routes.Post("/namespaces", CreateNamespace, {"namespaces", "Create a namespace"})
-      .Cluster()
-      .Body<cluster::Namespace>();
+  routes.Post("/namespaces", CreateNamespace, {"namespaces", "Create a namespace"}).Cluster();
 }
 
 }  // namespace veltrane::api

@@ -25,7 +25,7 @@ Reply ListOperators(Call& call) {
   const auto list =
       TRY(operators::ListOperatorsManagement(call.context(), call.services().settings),
           "cannot list operators");
-  log::Info("list operators ");
+  log::Info("list operators ");  // with its space, kept as clients know it
   return Json(list);
 }
 
@@ -33,13 +33,13 @@ Reply GetOperator(Call& call) {
   const auto& name = call.Param("name");
   const auto package =
       TRY(operators::GetOperatorManagement(call.context(), call.services().settings, name),
+          // Worded as clients know it.
           "cannot a operators name: " + name);
   log::With({{"name", name}}).Info("get operator");
   return Json(package);
 }
 
-Reply GetOperatorStatus(Call& call) {
-  const auto query = TRY(call.Query<QueryParams>());
+Reply GetOperatorStatus(Call& call, const QueryParams& query) {
   const auto client = TRY(call.Connect(query.context));
   const auto& name = call.Param("name");
   const auto presence =
@@ -49,31 +49,29 @@ Reply GetOperatorStatus(Call& call) {
   return Json(presence);
 }
 
-Reply ListSubscriptions(Call& call) {
-  const auto query = TRY(call.Query<QueryParams>());
+Reply ListSubscriptions(Call& call, const QueryParams& query) {
   const auto client = TRY(call.Connect(query.context));
   const auto subscriptions = TRY(operators::ListSubscriptionsManagement(call.context(), client),
                                  "cannot list subscriptions");
-  call.Log({{"context", query.context}}).Info("list subscriptions ");
+  call.Log({{"context", query.context}})
+      .Info("list subscriptions ");  // with its space, kept as clients know it
   return Json(subscriptions);
 }
 
 Reply Installed(const Call& call, const QueryParams& query) {
   call.Log({{"context", query.context}, {"name", call.Param("name")}})
-      .Info("create install operator");
+      .Info("create install operator");  // kept as clients know it
   return Json(json::value("ok"));
 }
 
-Reply InstallOperator(Call& call) {
-  const auto query = TRY(call.Query<QueryParams>());
+Reply InstallOperator(Call& call, const QueryParams& query) {
   const auto client = TRY(call.Connect(query.context));
   TRY(operators::InstallOperator(call.context(), client, call.Param("name")), kCannotInstall);
   return Installed(call, query);
 }
 
-Reply InstallOperatorOptions(Call& call) {
-  const auto query = TRY(call.Query<QueryParams>());
-  const auto options = TRY(call.Body<OperatorOptions>());
+Reply InstallOperatorOptions(Call& call, const QueryParams& query,
+                             const Body<OperatorOptions>& options) {
   const auto client = TRY(call.Connect(query.context));
   TRY(operators::InstallOperatorWithOptions(call.context(), client, call.Param("name"), options),
       kCannotInstall);
@@ -89,8 +87,7 @@ Reply Uninstalled(const Call& call, const UninstallQueryParams& query, std::stri
   return Json(json::value("ok"));
 }
 
-Reply DeleteInstallOperators(Call& call) {
-  const auto query = TRY(call.Query<UninstallQueryParams>());
+Reply DeleteInstallOperators(Call& call, const UninstallQueryParams& query) {
   const auto client = TRY(call.Connect(query.context));
   TRY(operators::DeleteInstallOperator(call.context(), client, call.Param("name"),
                                        query.uninstall_crds),
@@ -98,8 +95,7 @@ Reply DeleteInstallOperators(Call& call) {
   return Uninstalled(call, query, query.ns);
 }
 
-Reply DeleteInstallOperatorsOptions(Call& call) {
-  const auto query = TRY(call.Query<UninstallQueryParams>());
+Reply DeleteInstallOperatorsOptions(Call& call, const UninstallQueryParams& query) {
   const auto client = TRY(call.Connect(query.context));
   const auto& ns = call.Param("namespace");
   TRY(operators::DeleteInstallOperatorOptions(call.context(), client, ns, call.Param("name"),
@@ -124,16 +120,15 @@ void AddOperatorRoutes(RouteTable& routes) {
   routes
       .Delete(one, DeleteInstallOperators,
               {tag, "Uninstall an operator that was installed without options"})
-      .Cluster<UninstallQueryParams>();
+      .Cluster();
   routes
       .Post("/operatorsOptions/:name", InstallOperatorOptions,
             {tag, "Install an operator with a chosen namespace, channel and approval"})
-      .Cluster()
-      .Body<OperatorOptions>();
+      .Cluster();
   routes
       .Delete("/operatorsOptions/namespace/:namespace/:name", DeleteInstallOperatorsOptions,
               {tag, "Uninstall an operator that was installed with options"})
-      .Cluster<UninstallQueryParams>();
+      .Cluster();
   routes
       .Get("/subscriptions", ListSubscriptions,
            {"subscriptions", "List the operator subscriptions of all namespaces"})

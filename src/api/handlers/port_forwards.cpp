@@ -19,11 +19,10 @@ struct PortforwardQueryParams {
 
 bool IsDesktop(Call& call) { return call.services().settings.desktop; }
 
-Reply StartPortforward(Call& call, std::string_view kind) {
+Reply StartPortforward(Call& call, std::string_view kind, const QueryParams& query) {
   const auto& ns = call.Param("namespace");
   const auto& name = call.Param("name");
   const int32_t port = streams::ReadPortNumber(call.Param("port"));
-  const auto query = TRY(call.Query<QueryParams>());
   const auto entry =
       call.Log({{"context", query.context}, {"namespace", ns}, {"name", name}, {"port", port}});
   const auto client = TRY(call.Connect(query.context));
@@ -38,12 +37,11 @@ Reply StartPortforward(Call& call, std::string_view kind) {
   return Json(forward);
 }
 
-Reply StopPortforward(Call& call) {
+Reply StopPortforward(Call& call, const QueryParams& query) {
   const auto& name = call.Param("name");
   const auto& resource = call.Param("resource");
   const auto& ns = call.Param("namespace");
   const auto& port = call.Param("port");
-  const auto query = TRY(call.Query<QueryParams>());
   const auto entry =
       log::With({{"context", query.context}, {"namespace", ns}, {"name", name}, {"port", port}});
   if (!IsDesktop(call)) return Refuse("cannot stop port forward in non-desktop mode", 405);
@@ -52,9 +50,9 @@ Reply StopPortforward(Call& call) {
   return Empty();
 }
 
-Reply ReadPortforwards(Call& call) {
+Reply ReadPortforwards(Call& call, Deferred<PortforwardQueryParams> deferred) {
   if (!IsDesktop(call)) return Refuse("cannot list port forwards in non-desktop mode", 405);
-  const auto query = TRY(call.Query<PortforwardQueryParams>());
+  const auto query = TRY(deferred.Bind());
   log::With({{"table", query.table}}).Info("list resources");
   const auto forwards = call.services().port_forwards.List();
   if (query.table) return Json(streams::ForwardsTable(forwards));
@@ -81,10 +79,9 @@ Reply ReadPortforward(Call& call) {
   return Json(found);
 }
 
-Reply ListPorts(Call& call) {
+Reply ListPorts(Call& call, const QueryParams& query) {
   const auto& resource = call.Param("resource");
   const auto& name = call.Param("name");
-  const auto query = TRY(call.Query<QueryParams>());
   const auto entry = call.Log({{"context", query.context},
                                {"namespace", query.ns},
                                {"resource", resource},
@@ -111,16 +108,15 @@ void AddPortForwardRoutes(RouteTable& routes) {
         kind == "pods" ? "a pod" : fmt::format("a pod of one of the {}", kind);
     routes
         .Post(fmt::format("/portforward/:namespace/{}/:name/:port", kind),
-              [kind](Call& call) { return StartPortforward(call, kind); },
+              [kind](Call& call, const QueryParams& query) {
+                return StartPortforward(call, kind, query);
+              },
               {std::string(kind), fmt::format("Forward a local port to {} (desktop mode)", target)})
         .Cluster();
   }
-  routes
-      .Delete("/portforward/:namespace/:resource/:name/:port", StopPortforward,
-              {"resources", "Stop a port forward (desktop mode)"})
-      .Query<QueryParams>();
-  routes.Get("/portforward", ReadPortforwards, {"resources", "List the port forwards"})
-      .Query<PortforwardQueryParams>();
+  routes.Delete("/portforward/:namespace/:resource/:name/:port", StopPortforward,
+                {"resources", "Stop a port forward (desktop mode)"});
+  routes.Get("/portforward", ReadPortforwards, {"resources", "List the port forwards"});
   routes.Get("/filteredportforward/:resource", ReadFilteredPortforwards,
              {"resources", "List the port forwards of a kind"});
   routes.Get("/portforward/:namespace/:resource/:name", ReadPortforward,

@@ -11,8 +11,7 @@ Reply ReadPreferences(Call& call) {
   return Json(preferences);
 }
 
-Reply UpdatePreferences(Call& call) {
-  const auto preferences = TRY(call.Body<Preferences>());
+Reply UpdatePreferences(Call& call, const Body<Preferences>& preferences) {
   if (!call.services().users.IsPrivileged(call.Caller().as)) {
     return Invalid("You have no privilege to update preferences");
   }
@@ -29,8 +28,7 @@ void AddPreferenceRoutes(RouteTable& routes) {
       .Identity()
       .In(Group::kApiTokenOnly);
   routes.Put("/preferences", UpdatePreferences, {"preferences", "Replace the preferences"})
-      .Identity()
-      .Body<Preferences>();
+      .Identity();
 }
 
 }  // namespace veltrane::api

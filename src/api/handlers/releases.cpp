@@ -49,10 +49,9 @@ Result<helm::Scope> ScopeOf(Call& call, const QueryParams& query, std::string_vi
   return helm::ScopeFor(services.settings, services.preferences, query.context, ns, call.Caller());
 }
 
-Reply ReadRelease(Call& call, const ReleaseRead& read) {
+Reply ReadRelease(Call& call, const ReleaseRead& read, const QueryParams& query) {
   const auto& ns = call.Param("namespace");
   const auto& name = call.Param("name");
-  const auto query = TRY(call.Query<QueryParams>());
   const auto entry = log::With({{"context", query.context}, {"namespace", ns}, {"name", name}});
   const auto scope = TRY(ScopeOf(call, query, ns), read.reason);
   auto answer = TRY(read.read(call.context(), scope, name), read.reason);
@@ -60,11 +59,10 @@ Reply ReadRelease(Call& call, const ReleaseRead& read) {
   return Json(std::move(answer));
 }
 
-Reply RollbackRelease(Call& call) {
+Reply RollbackRelease(Call& call, const QueryParams& query) {
   const auto& ns = call.Param("namespace");
   const auto& name = call.Param("name");
   const auto& revision = call.Param("revision");
-  const auto query = TRY(call.Query<QueryParams>());
   const auto entry = log::With(
       {{"context", query.context}, {"namespace", ns}, {"name", name}, {"revision", revision}});
   const std::string_view reason = "cannot rollback release";
@@ -74,10 +72,9 @@ Reply RollbackRelease(Call& call) {
   return Json(report);
 }
 
-Reply GetRelease(Call& call) {
+Reply GetRelease(Call& call, const QueryParams& query) {
   const auto& ns = call.Param("namespace");
   const auto& name = call.Param("name");
-  const auto query = TRY(call.Query<QueryParams>());
   const auto entry = log::With(
       {{"context", query.context}, {"namespace", ns}, {"name", name}, {"table", query.table}});
   const std::string_view reason = "cannot get release";
@@ -92,9 +89,8 @@ Reply GetRelease(Call& call) {
 }
 
 // The releases of the path's namespace, or of every namespace on the route without one.
-Reply ListReleases(Call& call) {
+Reply ListReleases(Call& call, const QueryParams& query) {
   const auto& ns = call.Param("namespace");
-  const auto query = TRY(call.Query<QueryParams>());
   log::Fields fields{{"context", query.context}};
   if (!ns.empty()) fields.emplace_back("namespace", ns);
   fields.emplace_back("table", query.table);
@@ -108,44 +104,43 @@ Reply ListReleases(Call& call) {
   return Json(std::move(answer));
 }
 
-// Of the release routes only the install logs the caller, for whom it checks the connection.
-Reply CreateRelease(Call& call) {
+// Of the release routes only the install logs the caller, for whom it checks the connection. The
+// chart may be an address with a password, which no line or answer of the call shows.
+Reply CreateRelease(Call& call, const QueryParams& query, const Body<helm::ReleaseBody>& body) {
   const auto& ns = call.Param("namespace");
-  const auto query = TRY(call.Query<QueryParams>());
-  const auto body = TRY(call.Body<helm::ReleaseBody>());
+  const auto secrets = helm::SecretsOf(body);
   const auto entry = call.Log({{"context", query.context},
                                {"namespace", ns},
                                {"name", body.name},
-                               {"chart", body.chart},
+                               {"chart", secrets.Mask(body.chart)},
                                {"version", body.version},
                                {"preview", query.preview}});
   // Only a check, which also gives the tool the preferences' search path and proxies.
   TRY(call.Connect(query.context));
   const std::string_view reason = "cannot create release";
   const auto scope = TRY(ScopeOf(call, query, ns), reason);
-  const auto report = TRY(helm::CreateRelease(call.context(), scope, body, query.preview), reason);
+  const auto report =
+      TRY(helm::CreateRelease(call.context(), scope, body, query.preview, secrets), reason);
   entry.Info("release created");
   return Json(report);
 }
 
 // The release named in the body is upgraded; the path's name stands in the log alone.
-Reply UpgradeRelease(Call& call) {
+Reply UpgradeRelease(Call& call, const QueryParams& query, const Body<helm::ReleaseBody>& body) {
   const auto& ns = call.Param("namespace");
   const auto& name = call.Param("name");
-  const auto query = TRY(call.Query<QueryParams>());
-  const auto body = TRY(call.Body<helm::ReleaseBody>());
   const auto entry = log::With({{"context", query.context}, {"namespace", ns}, {"name", name}});
   const std::string_view reason = "cannot upgrade release";
   const auto scope = TRY(ScopeOf(call, query, ns), reason);
-  const auto report = TRY(helm::UpgradeRelease(call.context(), scope, body), reason);
+  const auto report =
+      TRY(helm::UpgradeRelease(call.context(), scope, body, helm::SecretsOf(body)), reason);
   entry.Debug("release upgraded");
   return Json(report);
 }
 
-Reply DeleteRelease(Call& call) {
+Reply DeleteRelease(Call& call, const QueryParams& query) {
   const auto& ns = call.Param("namespace");
   const auto& name = call.Param("name");
-  const auto query = TRY(call.Query<QueryParams>());
   const auto entry = log::With({{"context", query.context}, {"namespace", ns}, {"name", name}});
   const std::string_view reason = "cannot delete release";
   const auto scope = TRY(ScopeOf(call, query, ns), reason);
@@ -162,20 +157,18 @@ void AddReleaseRoutes(RouteTable& routes) {
   const std::string release = releases + "/:name";
   routes.Get("/releases", ListReleases, {tag, "List the releases of every namespace"}).Cluster();
   routes.Get(releases, ListReleases, {tag, "List the releases of a namespace"}).Cluster();
-  routes.Post(releases, CreateRelease, {tag, "Install or preview a release of a chart"})
-      .Cluster()
-      .Body<helm::ReleaseBody>();
+  routes.Post(releases, CreateRelease, {tag, "Install or preview a release of a chart"}).Cluster();
   routes.Get(release, GetRelease, {tag, "Get a release"}).Cluster();
-  routes.Put(release, UpgradeRelease, {tag, "Upgrade the release named in the body"})
-      .Cluster()
-      .Body<helm::ReleaseBody>();
+  routes.Put(release, UpgradeRelease, {tag, "Upgrade the release named in the body"}).Cluster();
   routes.Delete(release, DeleteRelease, {tag, "Delete a release"}).Cluster();
   routes
       .Put(release + "/revision/:revision", RollbackRelease,
            {tag, "Roll a release back to a revision"})
       .Cluster();
   for (const ReleaseRead& read : kReleaseReads) {
-    const auto handler = [&read](Call& call) { return ReadRelease(call, read); };
+    const auto handler = [&read](Call& call, const QueryParams& query) {
+      return ReadRelease(call, read, query);
+    };
     routes.Get(release + std::string(read.path), handler, {tag, std::string(read.summary)})
         .Cluster();
   }

@@ -7,8 +7,7 @@
 namespace veltrane::api {
 namespace {
 
-Reply ListResources(Call& call) {
-  const auto query = TRY(call.Query<QueryParams>());
+Reply ListResources(Call& call, const QueryParams& query) {
   const auto& kind = call.Param("kind");
   call.Log({{"context", query.context},
             {"namespace", query.ns},
@@ -29,8 +28,7 @@ Reply ListResources(Call& call) {
       kReason));
 }
 
-Reply GetResource(Call& call) {
-  const auto query = TRY(call.Query<QueryParams>());
+Reply GetResource(Call& call, const QueryParams& query) {
   const auto& kind = call.Param("kind");
   const auto& name = call.Param("name");
   const auto entry = ObjectEntry(call, query, {{"table", query.table}});

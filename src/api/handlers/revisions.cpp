@@ -16,8 +16,7 @@ struct RevisionQueryParams {
           .Describe("The revision to go back to"));
 };
 
-Reply GetRevisions(Call& call) {
-  const auto query = TRY(call.Query<QueryParams>());
+Reply GetRevisions(Call& call, const QueryParams& query) {
   const auto client = TRY(call.Connect(query.context));
   const auto& ns = call.Param("namespace");
   const auto& name = call.Param("name");
@@ -28,8 +27,8 @@ Reply GetRevisions(Call& call) {
   return Json(table);
 }
 
-Reply UndoDeployment(Call& call) {
-  const auto [query, revision] = TRY(call.Query<RevisionQueryParams>());
+Reply UndoDeployment(Call& call, const RevisionQueryParams& undo) {
+  const auto& [query, revision] = undo;
   const auto client = TRY(call.Connect(query.context));
   const auto& ns = call.Param("namespace");
   const auto& name = call.Param("name");
@@ -50,7 +49,7 @@ void AddRevisionRoutes(RouteTable& routes) {
            {tag, "Get the Table of a deployment's revisions"})
       .Cluster();
   routes.Post(deployment + "/undo", UndoDeployment, {tag, "Roll a deployment back to a revision"})
-      .Cluster<RevisionQueryParams>();
+      .Cluster();
 }
 
 }  // namespace veltrane::api

@@ -5,8 +5,7 @@
 namespace veltrane::api {
 namespace {
 
-Reply ListRoles(Call& call) {
-  const auto query = TRY(call.Query<QueryParams>());
+Reply ListRoles(Call& call, const QueryParams& query) {
   const auto client = TRY(call.Connect(query.context));
   const auto& ns = call.Param("namespace");
   const auto roles = TRY(forms::ListRoles(call.context(), client, ns), "cannot list roles");
@@ -14,8 +13,7 @@ Reply ListRoles(Call& call) {
   return Json(roles);
 }
 
-Reply ListClusterRoles(Call& call) {
-  const auto query = TRY(call.Query<QueryParams>());
+Reply ListClusterRoles(Call& call, const QueryParams& query) {
   const auto client = TRY(call.Connect(query.context));
   const auto roles =
       TRY(forms::ListClusterRoles(call.context(), client), "cannot list clusterroles");
@@ -23,8 +21,7 @@ Reply ListClusterRoles(Call& call) {
   return Json(roles);
 }
 
-Reply GetServerGroups(Call& call) {
-  const auto query = TRY(call.Query<QueryParams>());
+Reply GetServerGroups(Call& call, const QueryParams& query) {
   const auto client = TRY(call.Connect(query.context));
   const auto groups =
       TRY(forms::GetServerGroups(call.context(), client), "cannot get server groups");
@@ -45,8 +42,7 @@ struct ServerResourcesQueryParams {
           .Describe("Such as apps/v1; v1 if it is left out"));
 };
 
-Reply GetServerResources(Call& call) {
-  const auto query = TRY(call.Query<ServerResourcesQueryParams>(Call::BadPairs::kSkipped));
+Reply GetServerResources(Call& call, const ServerResourcesQueryParams& query) {
   const std::string& context = *query.context;
   const auto client = TRY(call.Connect(context));
   const auto resources = TRY(forms::GetServerResources(call.context(), client, query.group_version),
@@ -73,7 +69,8 @@ void AddRoleListRoutes(RouteTable& routes) {
   routes
       .Get("/discovery/resources", GetServerResources,
            {"roles", "List the resources of a group version, with their verbs"})
-      .Cluster<ServerResourcesQueryParams>();
+      .Cluster()
+      .SkipBadPairs();
 }
 
 }  // namespace veltrane::api

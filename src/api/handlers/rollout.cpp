@@ -16,8 +16,7 @@ constexpr Restartable kRestartables[] = {
     {kube::kDaemonSets, "daemonset"},
 };
 
-Reply Restart(Call& call, const Restartable& kind) {
-  const auto query = TRY(call.Query<QueryParams>());
+Reply Restart(Call& call, const Restartable& kind, const QueryParams& query) {
   const auto client = TRY(call.Connect(query.context));
   const auto& ns = call.Param("namespace");
   const auto& name = call.Param("name");
@@ -28,9 +27,8 @@ Reply Restart(Call& call, const Restartable& kind) {
   return Json(std::move(object));
 }
 
-Reply UpdateVersion(Call& call) {
-  const auto query = TRY(call.Query<QueryParams>());
-  const auto update = TRY(call.Body<forms::UpdateVersion>());
+Reply UpdateVersion(Call& call, const QueryParams& query,
+                    const Body<forms::UpdateVersion>& update) {
   const auto client = TRY(call.Connect(query.context));
   const auto& ns = call.Param("namespace");
   const auto& name = call.Param("name");
@@ -46,7 +44,9 @@ Reply UpdateVersion(Call& call) {
 void AddRolloutRoutes(RouteTable& routes) {
   for (const Restartable& kind : kRestartables) {
     const std::string plural(kind.resource.plural);
-    const auto handler = [kind](Call& call) { return Restart(call, kind); };
+    const auto handler = [kind](Call& call, const QueryParams& query) {
+      return Restart(call, kind, query);
+    };
     routes
         .Post("/namespaces/:namespace/" + plural + "/:name/rollout/restart", handler,
               {plural, fmt::format("Replace the pods of a {} by a rolling restart", kind.word)})
@@ -55,8 +55,7 @@ void AddRolloutRoutes(RouteTable& routes) {
   routes
       .Put("/namespaces/:namespace/deployments/:name/updateversion", UpdateVersion,
            {"deployments", "Give the named containers of a deployment new images"})
-      .Cluster()
-      .Body<forms::UpdateVersion>();
+      .Cluster();
 }
 
 }  // namespace veltrane::api

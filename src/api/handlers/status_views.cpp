@@ -15,8 +15,7 @@ cluster::Subject SubjectOf(Call& call, const kube::TableClient& tables, std::str
   return {tables, ns, name, services.settings, services.preferences, caller};
 }
 
-Reply GetResourceStatus(Call& call) {
-  const auto query = TRY(call.Query<QueryParams>());
+Reply GetResourceStatus(Call& call, const QueryParams& query) {
   const auto& kind = call.Param("kind");
   const auto& name = call.Param("name");
   const auto entry = ObjectEntry(call, query);
@@ -35,8 +34,7 @@ Reply GetResourceStatus(Call& call) {
   return Json(std::move(table));
 }
 
-Reply StreamResourceStatus(Call& call) {
-  const auto query = TRY(call.Query<QueryParams>());
+Reply StreamResourceStatus(Call& call, const QueryParams& query) {
   const auto& kind = call.Param("kind");
   const auto& name = call.Param("name");
   const auto entry = ObjectEntry(call, query, {{"table", query.table}});

@@ -1,5 +1,5 @@
 #include "api/document.h"
-#include "api/gateway.h"
+#include "api/reply.h"
 #include "api/routes.h"
 #include "base/embedded.h"
 
@@ -41,13 +41,19 @@ constexpr std::string_view kPage = R"(<!DOCTYPE html>
 </html>
 )";
 
+// No page of another site may show these in a frame, where it could make the user click "Try it
+// out" unawares.
 http::Response File(std::string_view name, std::string content) {
   const char* type = name.ends_with(".html")  ? "text/html; charset=utf-8"
                      : name.ends_with(".css") ? "text/css; charset=utf-8"
                      : name.ends_with(".js")  ? "application/javascript"
                      : name.ends_with(".png") ? "image/png"
                                               : "application/json";
-  return {200, {{"Content-Type", type}}, std::move(content)};
+  return {200,
+          {{"Content-Type", type},
+           {"Content-Security-Policy", "frame-ancestors 'none'"},
+           {"X-Frame-Options", "DENY"}},
+          std::move(content)};
 }
 
 Reply Swagger(Call& call, const std::string& document) {

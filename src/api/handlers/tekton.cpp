@@ -12,11 +12,9 @@ log::Entry StartEntry(const Call& call, const QueryParams& query, std::string_vi
 }
 
 template <tekton::TaskKind kKind>
-Reply StartTask(Call& call) {
+Reply StartTask(Call& call, const QueryParams& query, const Body<tekton::TektonBodyParams>& body) {
   const bool cluster_task = kKind == tekton::TaskKind::kClusterTask;
   const auto& name = call.Param("name");
-  const auto query = TRY(call.Query<QueryParams>());
-  const auto body = TRY(call.Body<tekton::TektonBodyParams>());
   const auto entry = StartEntry(call, query, name);
   const auto client = TRY(call.Connect(query.context));
   auto run =
@@ -26,10 +24,8 @@ Reply StartTask(Call& call) {
   return Json(std::move(run));
 }
 
-Reply StartPipeline(Call& call) {
+Reply StartPipeline(Call& call, const QueryParams& query, const Body<tekton::PipelineSpec>& body) {
   const auto& name = call.Param("name");
-  const auto query = TRY(call.Query<QueryParams>());
-  const auto body = TRY(call.Body<tekton::PipelineSpec>());
   const auto entry = StartEntry(call, query, name);
   const auto client = TRY(call.Connect(query.context));
   auto run = TRY(tekton::StartPipeline(call.context(), client, query.ns, name, body, query.preview),
@@ -40,9 +36,8 @@ Reply StartPipeline(Call& call) {
 
 // The two runs differ in their word alone.
 template <auto kCancel, const std::string_view& kWord>
-Reply CancelRun(Call& call) {
+Reply CancelRun(Call& call, const QueryParams& query) {
   const auto& name = call.Param("name");
-  const auto query = TRY(call.Query<QueryParams>());
   const auto entry =
       call.Log({{"context", query.context}, {"namespace", query.ns}, {"name", name}});
   const auto client = TRY(call.Connect(query.context));
@@ -55,9 +50,8 @@ Reply CancelRun(Call& call) {
 constexpr std::string_view kTaskRun = "taskrun";
 constexpr std::string_view kPipelineRun = "pipelinerun";
 
-Reply CreatePipelineResource(Call& call) {
-  const auto query = TRY(call.Query<QueryParams>());
-  const auto body = TRY(call.Body<tekton::PipelineResourceSimplified>());
+Reply CreatePipelineResource(Call& call, const QueryParams& query,
+                             const Body<tekton::PipelineResourceSimplified>& body) {
   const auto client = TRY(call.Connect(query.context));
   auto resource =
       TRY(tekton::CreatePipelineResource(call.context(), client, query.ns, query.preview, body),
@@ -73,18 +67,15 @@ void AddTektonRoutes(RouteTable& routes) {
   routes
       .Post("/tekton/tasks/:name/start", StartTask<tekton::TaskKind::kTask>,
             {tag, "Start or preview a run of a task"})
-      .Cluster()
-      .Body<tekton::TektonBodyParams>();
+      .Cluster();
   routes
       .Post("/tekton/clustertasks/:name/start", StartTask<tekton::TaskKind::kClusterTask>,
             {tag, "Start or preview a run of a cluster task in the namespace"})
-      .Cluster()
-      .Body<tekton::TektonBodyParams>();
+      .Cluster();
   routes
       .Post("/tekton/pipelines/:name/start", StartPipeline,
             {tag, "Start or preview a run of a pipeline"})
-      .Cluster()
-      .Body<tekton::PipelineSpec>();
+      .Cluster();
   routes
       .Delete("/tekton/taskruns/:name/cancel", CancelRun<tekton::CancelTaskRun, kTaskRun>,
               {tag, "Cancel a task run"})
@@ -96,8 +87,7 @@ void AddTektonRoutes(RouteTable& routes) {
   routes
       .Post("/kind/pipelineresources", CreatePipelineResource,
             {"pipelineresources", "Create or preview a pipeline resource"})
-      .Cluster()
-      .Body<tekton::PipelineResourceSimplified>();
+      .Cluster();
 }
 
 }  // namespace veltrane::api

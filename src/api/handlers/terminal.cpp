@@ -31,10 +31,9 @@ streams::TerminalPeer PeerOf(const http::Conn& conn) {
   };
 }
 
-Reply ExecPod(Call& call) {
+Reply ExecPod(Call& call, const ExecQueryParams& query) {
   const auto& ns = call.Param("namespace");
   const auto& name = call.Param("name");
-  const auto query = TRY(call.Query<ExecQueryParams>());
   const auto entry = call.Log({{"context", query.common.context},
                                {"namespace", ns},
                                {"name", name},
@@ -64,7 +63,7 @@ void AddTerminalRoutes(RouteTable& routes) {
   routes
       .Get("/namespaces/:namespace/pods/:name/exec", ExecPod,
            {"pods", "Open a shell in a container of a pod over a WebSocket"})
-      .Cluster<ExecQueryParams>()
+      .Cluster()
       .In(Group::kWs);
 }
 

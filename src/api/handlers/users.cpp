@@ -22,8 +22,7 @@ Reply ListUsers(Call& call) {
   return Json(table);
 }
 
-Reply CreateUser(Call& call) {
-  const auto body = TRY(call.Body<User>());
+Reply CreateUser(Call& call, const Body<User>& body) {
   const auto user =
       TRY(call.services().users.CreateUser(call.Caller().as, body), kModelValidationError, 400);
   log::Info("user created");
@@ -45,9 +44,10 @@ Reply GetUserEnabled(Call& call) {
   return Json(user);
 }
 
-Reply UpdateUser(Call& call) {
+// The caller's privilege is checked before the body is read.
+Reply UpdateUser(Call& call, Deferred<Body<User>> deferred) {
   TRY(CheckPrivilege(call));
-  const auto body = TRY(call.Body<User>());
+  const auto body = TRY(deferred.Bind());
   if (body.is_admin) return Invalid("You cannot make another admin");
   const auto user = TRY(call.services().users.UpdateUser(body), kModelValidationError, 400);
   log::Info("user updated");
@@ -70,12 +70,10 @@ void AddUserRoutes(RouteTable& routes) {
       .Identity();
   routes.Get("/users", ListUsers, {"Users", "List the users as a Table"}).Identity();
   routes.Post("/users", CreateUser, {"Users", "Add a user; the first becomes the administrator"})
-      .Identity()
-      .Body<User>();
+      .Identity();
   routes.Get("/users/:name", GetUser, {"Users", "Get a user"}).Identity();
   routes.Put("/users/:name", UpdateUser, {"Users", "Replace the user that the body names"})
-      .Identity()
-      .Body<User>();
+      .Identity();
   routes.Delete("/users/:name", DeleteUser, {"Users", "Remove a user"}).Identity();
   routes.Get("/enabledusers/:name", GetUserEnabled, {"Users", "Get a user who is enabled"})
       .Identity();

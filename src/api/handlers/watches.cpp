@@ -17,8 +17,8 @@ struct StreamQueryParams {
           .Describe("The version to start watching from"));
 };
 
-Reply StreamResources(Call& call) {
-  const auto [query, version] = TRY(call.Query<StreamQueryParams>());
+Reply StreamResources(Call& call, const StreamQueryParams& stream) {
+  const auto& [query, version] = stream;
   const auto& kind = call.Param("kind");
   const auto entry = call.Log({{"context", query.context},
                                {"namespace", query.ns},
@@ -35,8 +35,7 @@ Reply StreamResources(Call& call) {
   return Empty();
 }
 
-Reply StreamResource(Call& call) {
-  const auto query = TRY(call.Query<QueryParams>());
+Reply StreamResource(Call& call, const QueryParams& query) {
   const auto& kind = call.Param("kind");
   const auto& name = call.Param("name");
   const auto entry = ObjectEntry(call, query, {{"table", query.table}});
@@ -55,7 +54,7 @@ void AddWatchRoutes(RouteTable& routes) {
   routes
       .Get("/stream/kind/:kind", StreamResources,
            {"resources", "Follow the objects of any kind as server-sent Tables"})
-      .Cluster<StreamQueryParams>();
+      .Cluster();
   routes
       .Get("/stream/kind/:kind/:name", StreamResource,
            {"resources", "Follow one object as server-sent Tables"})

@@ -1,11 +1,13 @@
 #include "http/client/client.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "base/text.h"
+#include "http/client/direct_session.h"
+#include "http/client/multiplexed_session.h"
 #include "http/client/multiplexer.h"
 #include "http/client/proxy.h"
-#include "http/client/session.h"
 
 namespace veltrane::http {
 namespace {
@@ -15,6 +17,17 @@ constexpr size_t kMostIdle = 64;
 // thousand watches on one connection would cost a million looks to open. Those of an endpoint are
 // spread over connections of this many each.
 constexpr long kRequestsPerMultiplexer = 64;
+// GETs whose lengths are kept; past that, they are forgotten all at once.
+constexpr size_t kMostLengths = 256;
+// Room beyond the last length, so that a list that has grown a little is not moved.
+constexpr size_t kLengthMarginShift = 4;
+
+// The GETs that can be told apart by URL, and whose answers are read whole.
+std::optional<std::string> LengthKey(const Session& session) {
+  const ClientRequest& request = session.request();
+  if (request.method != "GET" || request.long_lived || request.multiplexed) return std::nullopt;
+  return session.endpoint().server.Text() + request.target;
+}
 
 std::string& TheUserAgent() {
   // Never destroyed: detached threads may still send while the process exits.
@@ -72,6 +85,7 @@ Result<Response> ResponseStream::ReadAll(const std::function<void(std::string_vi
   while (TRY(session_->Advance(context_))) {
     if (arrived) arrived(response.body);
   }
+  client_->RememberLength(*session_, response.body.size());
   return std::move(response);
 }
 
@@ -83,11 +97,12 @@ Result<ResponseStream> Client::Open(const Context& context, const Endpoint& endp
                                     ClientRequest request) {
   std::unique_ptr<Session> session;
   if (request.multiplexed) {
-    session = TRY(Session::Create(TRY(Share(endpoint))));
+    session = TRY(MultiplexedSession::Create(TRY(Share(endpoint))));
   } else if (session = Take(endpoint); !session) {
-    session = TRY(Session::Create(endpoint));
+    session = TRY(DirectSession::Create(endpoint));
   }
   TRY(session->Start(std::move(request)));
+  session->ExpectBody(LastLength(*session));
   while (!session->has_head()) {
     if (!TRY(session->Advance(context))) break;
   }
@@ -112,6 +127,22 @@ void Client::Keep(std::unique_ptr<Session> session) {
   if (idle_.size() <= kMostIdle) return;
   evicted = std::move(idle_.front());
   idle_.erase(idle_.begin());
+}
+
+size_t Client::LastLength(const Session& session) {
+  const auto key = LengthKey(session);
+  if (!key) return 0;
+  const std::lock_guard lock(mutex_);
+  const auto found = lengths_.find(*key);
+  return found == lengths_.end() ? 0 : found->second + (found->second >> kLengthMarginShift);
+}
+
+void Client::RememberLength(const Session& session, size_t length) {
+  auto key = LengthKey(session);
+  if (!key) return;
+  const std::lock_guard lock(mutex_);
+  if (lengths_.size() >= kMostLengths && !lengths_.contains(*key)) lengths_.clear();
+  lengths_.insert_or_assign(*std::move(key), length);
 }
 
 Result<std::shared_ptr<Multiplexer>> Client::Share(const Endpoint& endpoint) {

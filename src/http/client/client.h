@@ -6,6 +6,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "base/context.h"
@@ -96,12 +97,18 @@ class Client {
 
   std::unique_ptr<Session> Take(const Endpoint& endpoint);
   void Keep(std::unique_ptr<Session> session);
+  // The length of the last whole answer to the same GET, or 0.
+  size_t LastLength(const Session& session);
+  void RememberLength(const Session& session, size_t length);
   Result<std::shared_ptr<Multiplexer>> Share(const Endpoint& endpoint);
 
   std::mutex mutex_;
   std::vector<std::unique_ptr<Session>> idle_;  // the longest idle first
   // Each ends with the last of its requests.
   std::vector<std::weak_ptr<Multiplexer>> multiplexers_;
+  // By URL: what a GET's last whole answer took, so that the next, should its head not tell,
+  // has room at once instead of growing by doubling and copying.
+  std::unordered_map<std::string, size_t> lengths_;
 };
 
 // One GET on a connection of its own, through the environment's proxy and following redirects. The

@@ -4,7 +4,7 @@
 
 #include "base/thread.h"
 #include "base/thread_cache.h"
-#include "http/client/session.h"
+#include "http/client/multiplexed_session.h"
 
 namespace veltrane::http {
 namespace {
@@ -75,7 +75,7 @@ void Multiplexer::ApplyChanges() {
     switch (change) {
       case Change::kAdd:
         if (const CURLMcode code = curl_multi_add_handle(multi_, easy); code != CURLM_OK) {
-          Session::OnDone(easy, CURLE_FAILED_INIT);
+          MultiplexedSession::OnDone(easy, CURLE_FAILED_INIT);
         } else {
           added_.push_back(easy);
         }
@@ -104,7 +104,8 @@ void Multiplexer::Drive() {
     curl_multi_perform(multi_, &running);
     int queued = 0;
     while (const CURLMsg* message = curl_multi_info_read(multi_, &queued)) {
-      if (message->msg == CURLMSG_DONE) Session::OnDone(message->easy_handle, message->data.result);
+      if (message->msg == CURLMSG_DONE)
+        MultiplexedSession::OnDone(message->easy_handle, message->data.result);
     }
     // libcurl reads only so much at a time, and may leave what TLS has decrypted waiting. It is
     // looked at again soon, but not at once: a transfer held back for its caller leaves it there.

@@ -32,8 +32,8 @@ class Multiplexer {
   // Sets the options that the handles of this multiplexer need beside those of their request.
   static void Prepare(CURL* easy);
 
-  // Starts the transfer of `easy`, whose CURLOPT_PRIVATE is a Session. Its callbacks and
-  // Session::OnDone then run on the multiplexer's thread.
+  // Starts the transfer of `easy`, whose CURLOPT_PRIVATE is a MultiplexedSession. Its callbacks
+  // and MultiplexedSession::OnDone then run on the multiplexer's thread.
   void Add(CURL* easy);
   // Ends the transfer of `easy`, finished or not. Once this returns, no callback of it runs.
   void Remove(CURL* easy);

@@ -1,37 +1,36 @@
-// One libcurl handle with the connection it keeps. Private to the HTTP client.
+// One libcurl handle with the request that it carries, whichever thread drives it: what the two
+// drivers, direct_session.h and multiplexed_session.h, share. Private to the HTTP client.
 #pragma once
 
 #include <array>
-#include <memory>
-#include <mutex>
 #include <optional>
 
 #include <curl/curl.h>
 
-#include "base/descriptor.h"
 #include "http/client/client.h"
 
 namespace veltrane::http {
-
-class Multiplexer;
 
 // Whether the TLS of `easy`'s connection holds received bytes that libcurl has not taken from it
 // yet. Those are no news to the socket, which stays quiet once the peer has sent everything.
 bool HasPendingTls(CURL* easy);
 
-// Carries one request at a time to one endpoint. On a connection of its own, the caller's thread
-// drives it, so nothing is received while nobody asks for more. On a multiplexer's, that thread
-// receives, and holds back once a little is waiting for the caller.
+// Carries one request at a time to one endpoint. Its driver decides who receives: the caller's
+// thread on a connection of its own (DirectSession), or a multiplexer's thread
+// (MultiplexedSession). Either way the caller sees only this, and it belongs to one caller's thread
+// at a time.
 class Session {
  public:
-  static Result<std::unique_ptr<Session>> Create(const Endpoint& endpoint);
-  // For one request, on the connections of `multiplexer`.
-  static Result<std::unique_ptr<Session>> Create(std::shared_ptr<Multiplexer> multiplexer);
-  ~Session();
+  Session(const Session&) = delete;
+  virtual ~Session();
 
   const Endpoint& endpoint() const { return endpoint_; }
 
   Status Start(ClientRequest request);
+  const ClientRequest& request() const { return request_; }
+  // How long the body will likely be when the head does not say, as for a compressed answer:
+  // room for it is then made at once, and never moved as the body grows.
+  void ExpectBody(size_t bytes) { expected_body_ = bytes; }
 
   // Waits for the network and does what it allows. False once the answer is complete. All calls
   // for one request pass the same context.
@@ -47,54 +46,53 @@ class Session {
   void Rest();
 
   // Forgets the request, and tells whether it ended so that the connection can carry another.
-  bool Recycle();
+  virtual bool Recycle() = 0;
 
-  // For the multiplexer's thread: the transfer of `easy`, a session's, has ended.
-  static void OnDone(CURL* easy, CURLcode outcome);
-
- private:
-  // What the multiplexer's thread has received and the caller has not yet taken.
-  struct Arrivals {
-    std::shared_ptr<Multiplexer> multiplexer;
-    Descriptor signal;  // readable while there is news
-    std::mutex mutex;
-    Response head;
-    bool has_head = false;
-    std::string body;
-    bool paused = false;
-    std::optional<CURLcode> outcome;
-  };
-
+ protected:
+  // Makes the handle, which the driver's Create checks and then sets up with ApplyEndpoint.
   explicit Session(Endpoint endpoint);
 
-  Result<bool> Receive(const Context& context);
-  static void Tell(Arrivals& arrivals);
-
+  // The options of the handle that no request changes. The driver sets the callbacks that take
+  // the answer's head and body.
   void ApplyEndpoint();
-  Status ApplyHeaders(const HeaderList& headers);
+  // Forgets the request that ended, so that the next finds the session as new.
+  void Forget();
+
+  CURL* easy() const { return easy_; }
+
+  // Takes one line of the head. `has_head` becomes true with the blank line after a final status.
+  static void TakeHeaderLine(Response& response, bool& has_head, std::string_view line);
+
   std::unexpected<Error> Failure(std::string_view cause) const;
 
+  Response response_;
+  bool has_head_ = false;
+  size_t expected_body_ = 0;
+  bool too_large_ = false;  // the body passed request_.most_held
+  // Why the driver refused what arrived, such as a body that does not unpack.
+  std::string refusal_;
+  std::optional<CURLcode> outcome_;  // once the transfer has ended
+
+ private:
+  // Hands the started request to the driver.
+  virtual Status Submit() = 0;
+  // One step of Advance while the request has not ended.
+  virtual Result<bool> Receive(const Context& context) = 0;
+  // Gives back the connection's buffers where they are the caller's: a shared connection's are
+  // its thread's to give back.
+  virtual void FreeBuffers() {}
+
+  Status ApplyHeaders(const HeaderList& headers);
+
   static int OnAttempt(void* self, char*, char*, int, int);
-  // Once the head has arrived: reserves room for the body that it announces.
-  void MakeRoomForBody();
-  static size_t OnHeaderLine(char* data, size_t, size_t size, void* self);
-  static size_t OnBody(char* data, size_t, size_t size, void* self);
 
   const Endpoint endpoint_;
-  CURLM* multi_ = nullptr;  // none on a multiplexer's connections
-  CURL* easy_;
-  std::unique_ptr<Arrivals> arrivals_;  // only on a multiplexer's
+  CURL* const easy_;
   curl_slist* connect_to_ = nullptr;
 
   ClientRequest request_;
   curl_slist* header_lines_ = nullptr;
-  std::shared_ptr<const Descriptor> end_signal_;  // of the request's context
   int attempts_ = 0;
-  bool unsent_ = false;  // started, and libcurl not yet asked to send
-  Response response_;
-  bool has_head_ = false;
-  bool too_large_ = false;  // the body passed request_.most_held
-  std::optional<CURLcode> outcome_;
   std::array<char, CURL_ERROR_SIZE> error_text_{};
 };
 

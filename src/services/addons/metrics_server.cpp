@@ -5,6 +5,7 @@ namespace {
 
 constexpr std::string_view kHome = "kube-system";
 
+// Fixed at the version that clients know, which clusters serve no longer from 1.22 on.
 constexpr Object kApiService{"metrics-server/04.apiservice.json",
                              {"apiregistration.k8s.io", "v1beta1", "apiservices"}};
 

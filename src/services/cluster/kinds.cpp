@@ -1,58 +1,60 @@
 #include "services/cluster/kinds.h"
 
+#include <algorithm>
+
 namespace veltrane::cluster {
 namespace {
 
-using kube::Scope;
-
-struct StandardResource {
-  kube::Resource resource;
-  std::string_view kind;
-  Scope scope = Scope::kNamespaced;
+// Each brings its Kind and its scope.
+constexpr kube::Resource kStandardResources[] = {
+    kube::kNodes,
+    kube::kNamespaces,
+    kube::kPersistentVolumes,
+    kube::kResourceQuotas,
+    kube::kLimitRanges,
+    kube::kPersistentVolumeClaims,
+    kube::kPods,
+    kube::kServices,
+    kube::kEndpoints,
+    kube::kServiceAccounts,
+    kube::kSecrets,
+    kube::kConfigMaps,
+    kube::kReplicationControllers,
+    kube::kHorizontalPodAutoscalers,
+    kube::kIngresses,
+    kube::kDeployments,
+    kube::kReplicaSets,
+    kube::kDaemonSets,
+    kube::kStatefulSets,
+    kube::kJobs,
+    kube::kCronJobs,
+    kube::kRoles,
+    kube::kRoleBindings,
+    kube::kClusterRoles,
+    kube::kClusterRoleBindings,
+    kube::kNetworkPolicies,
 };
 
-constexpr StandardResource kStandardResources[] = {
-    {kube::kNodes, "Node", Scope::kCluster},
-    {kube::kNamespaces, "Namespace", Scope::kCluster},
-    {kube::kPersistentVolumes, "PersistentVolume", Scope::kCluster},
-    {kube::kResourceQuotas, "ResourceQuota"},
-    {kube::kLimitRanges, "LimitRange"},
-    {kube::kPersistentVolumeClaims, "PersistentVolumeClaim"},
-    {kube::kPods, "Pod"},
-    {kube::kServices, "Service"},
-    {kube::kEndpoints, "Endpoints"},
-    {kube::kServiceAccounts, "ServiceAccount"},
-    {kube::kSecrets, "Secret"},
-    {kube::kConfigMaps, "ConfigMap"},
-    {kube::kReplicationControllers, "ReplicationController"},
-    {kube::kHorizontalPodAutoscalers, "HorizontalPodAutoscaler"},
-    {kube::kIngresses, "Ingress"},
-    {kube::kDeployments, "Deployment"},
-    {kube::kReplicaSets, "ReplicaSet"},
-    {kube::kDaemonSets, "DaemonSet"},
-    {kube::kStatefulSets, "StatefulSet"},
-    {kube::kJobs, "Job"},
-    {kube::kCronJobs, "CronJob"},
-    {kube::kRoles, "Role"},
-    {kube::kRoleBindings, "RoleBinding"},
-    {kube::kClusterRoles, "ClusterRole", Scope::kCluster},
-    {kube::kClusterRoleBindings, "ClusterRoleBinding", Scope::kCluster},
-    {kube::kNetworkPolicies, "NetworkPolicy"},
-};
+// A standard resource is told from any other by its Kind.
+constexpr bool HasKind(const kube::Resource& resource) { return !resource.kind.empty(); }
+static_assert(std::ranges::all_of(kStandardResources, HasKind),
+              "every standard resource states its kind");
 
-// The plural's row; one without a Kind if it has none.
-StandardResource Find(std::string_view plural) {
+// The plural's resource; one without a Kind if it is not standard.
+kube::Resource Find(std::string_view plural) {
   for (const auto& row : kStandardResources) {
-    if (row.resource.plural == plural) return row;
+    if (row.plural == plural) return row;
   }
-  return {{"", "v1", plural}};
+  return {"", "v1", plural};
 }
 
 }  // namespace
 
 bool CheckNormalResource(std::string_view plural) { return !Find(plural).kind.empty(); }
 
-bool CheckClusterResource(std::string_view plural) { return Find(plural).scope == Scope::kCluster; }
+bool CheckClusterResource(std::string_view plural) {
+  return Find(plural).scope == kube::Scope::kCluster;
+}
 
 std::string_view NamespaceFor(std::string_view plural, std::string_view ns) {
   return CheckClusterResource(plural) ? "" : ns;
@@ -62,11 +64,11 @@ std::string_view FindResourceKind(std::string_view plural) { return Find(plural)
 
 std::string_view FindResources(std::string_view kind) {
   for (const auto& row : kStandardResources) {
-    if (row.kind == kind) return row.resource.plural;
+    if (row.kind == kind) return row.plural;
   }
   return "";
 }
 
-kube::Resource GetRestClient(std::string_view plural) { return Find(plural).resource; }
+kube::Resource GetRestClient(std::string_view plural) { return Find(plural); }
 
 }  // namespace veltrane::cluster

@@ -1,5 +1,6 @@
 // The standard resources: those that are addressed without asking the cluster where they live.
-// Plurals and Kinds are compared exactly.
+// Their Kinds and scopes are those that kube/resource.h states. Plurals and Kinds are compared
+// exactly.
 #pragma once
 
 #include "kube/resource.h"

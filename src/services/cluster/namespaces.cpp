@@ -6,7 +6,8 @@ using kube::Request;
 
 Result<RawJson> CreateNamespace(const Context& context, const kube::Client& client,
                                 const Namespace& form) {
-  json::object object{{"kind", "Namespace"}, {"apiVersion", "v1"}};
+  json::object object{{"kind", kube::kNamespaces.kind},
+                      {"apiVersion", kube::kNamespaces.ApiVersion()}};
   ObjectAt(object, {"metadata"})["name"] = form.name;
   return client.RelayTyped(context, Request::Create(kube::kNamespaces, "", WriteJson(object)));
 }

@@ -62,7 +62,7 @@ Result<std::vector<json::object>> ListPods(const Context& context, const kube::C
   if (selector.IsEmpty()) return {};
   const auto request = Request::List(kube::kPods, ns, {.label_selector = selector.Text()});
   auto pods = TRY(kube::FetchItems(context, client, request));
-  for (json::object& pod : pods) pod["kind"] = "Pod";
+  for (json::object& pod : pods) pod["kind"] = kube::kPods.kind;
   return pods;
 }
 

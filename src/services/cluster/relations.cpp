@@ -71,9 +71,10 @@ Result<Related> RoleOfBinding(const Context& context, const Subject& subject) {
   const auto binding = TRY(Read(context, subject, kube::kRoleBindings));
   const JsonView reference = JsonView(binding)["roleRef"];
   const std::string_view kind = reference["kind"].TextView();
-  Related role = In(kind == "ClusterRole" ? kube::kClusterRoles : kube::kRoles, subject.ns,
+  const bool cluster_wide = kind == kube::kClusterRoles.kind;
+  Related role = In(cluster_wide ? kube::kClusterRoles : kube::kRoles, subject.ns,
                     Related::Named{reference["name"].Text()});
-  if (kind != "Role" && kind != "ClusterRole") {
+  if (!cluster_wide && kind != kube::kRoles.kind) {
     role.watchable = Fail("RoleRef.Kind not valid, should be 'Role' or 'ClusterRole'");
   }
   return role;

@@ -44,6 +44,7 @@ kube::Table EmptyRevisionsTable() {
       {"Active", "Set to true if it is the active revision."},
       {"Change-Cause", "The change-cause that triggered this revision."},
       {"Desired", "The number of desired replicas.", 0, "integer"},
+      // "oberved" is kept as clients know the column's description.
       {"Current", "The most recently oberved number of replicas.", 0, "integer"},
       {"Ready", "The number of ready replicas for this replica set.", 0, "integer"},
       {"Images", "Images referenced by each container in the template."},

@@ -3,6 +3,7 @@
 
 #include "base/json.h"
 #include "base/record.h"
+#include "kube/resource.h"
 
 namespace veltrane::forms {
 
@@ -21,21 +22,20 @@ struct Role {
   std::string name;
   std::optional<std::vector<Rule>> rules;
 
-  static constexpr auto kRecord =
-      Record("Role",
+  static constexpr auto kRecord = Record(kube::kRoles.kind,
       Field(&Role::name, "Name", "name").Required(),
       Field(&Role::rules, "Rules", "rules").Required());
 };
 
 struct ClusterRole : Role {
-  static constexpr auto kRecord = Role::kRecord.Renamed("ClusterRole");
+  static constexpr auto kRecord = Role::kRecord.Renamed(kube::kClusterRoles.kind);
 };
 
 struct RoleRef {
   std::string kind;
   std::string name;
 
-  static constexpr std::string_view kKinds[] = {"Role", "ClusterRole"};
+  static constexpr std::string_view kKinds[] = {kube::kRoles.kind, kube::kClusterRoles.kind};
   static constexpr auto kRecord = Record("RoleRef",
       Field(&RoleRef::kind, "Kind", "kind").Suggest(kKinds),
       Field(&RoleRef::name, "Name", "name").Required());
@@ -58,21 +58,21 @@ struct RoleBinding {
   RoleRef role_ref;
   std::optional<std::vector<Subjects>> subjects;
 
-  static constexpr auto kRecord = Record("RoleBinding",
+  static constexpr auto kRecord = Record(kube::kRoleBindings.kind,
       Field(&RoleBinding::name, "Name", "name").Required(),
       Field(&RoleBinding::role_ref, "RoleRef", "roleRef").Required(),
       Field(&RoleBinding::subjects, "Subjects", "subjects").Required());
 };
 
 struct ClusterRoleBinding : RoleBinding {
-  static constexpr auto kRecord = RoleBinding::kRecord.Renamed("ClusterRoleBinding");
+  static constexpr auto kRecord = RoleBinding::kRecord.Renamed(kube::kClusterRoleBindings.kind);
 };
 
 struct ServiceAccount {
   std::string name;
 
   static constexpr auto kRecord =
-      Record("ServiceAccount",
+      Record(kube::kServiceAccounts.kind,
       Field(&ServiceAccount::name, "Name", "name").Required());
 };
 

@@ -7,7 +7,7 @@ namespace veltrane::forms {
 
 json::object Build(const HorizontalPodAutoscaler& form) {
   // A target in a version that the cluster does not serve is accepted, and then never scaled.
-  const auto target = Object({{"kind", "Deployment"},
+  const auto target = Object({{"kind", kube::kDeployments.kind},
                               {"name", form.name},
                               {"apiVersion", kube::kDeployments.ApiVersion()}});
   return SpecAndStatus({{"scaleTargetRef", target},

@@ -3,6 +3,7 @@
 
 #include "base/json.h"
 #include "base/record.h"
+#include "kube/resource.h"
 
 namespace veltrane::forms {
 
@@ -13,7 +14,7 @@ struct HorizontalPodAutoscaler {
   std::string name;
 
   static constexpr auto kRecord =
-      Record("HorizontalPodAutoscaler",
+      Record(kube::kHorizontalPodAutoscalers.kind,
       Field(&HorizontalPodAutoscaler::cpu_percentage, "CPUPercentage", "cpuPercentage"),
       Field(&HorizontalPodAutoscaler::max, "Max", "max"),
       Field(&HorizontalPodAutoscaler::min, "Min", "min"),

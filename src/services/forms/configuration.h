@@ -3,6 +3,7 @@
 
 #include "base/json.h"
 #include "base/record.h"
+#include "kube/resource.h"
 
 namespace veltrane::forms {
 
@@ -10,7 +11,8 @@ struct ConfigMap {
   std::string name;
   std::map<std::string, std::string> spec_data;
 
-  static constexpr auto kRecord = Record("ConfigMap",
+  static constexpr auto kRecord =
+      Record(kube::kConfigMaps.kind,
       Field(&ConfigMap::name, "Name", "name").Required(),
       Field(&ConfigMap::spec_data, "SpecData", "specData"));
 };
@@ -29,7 +31,8 @@ struct Secret {
   std::vector<SecretDataItems0> data;  // of two with one key, the later counts
   std::string name;
 
-  static constexpr auto kRecord = Record("Secret",
+  static constexpr auto kRecord =
+      Record(kube::kSecrets.kind,
       Field(&Secret::data, "Data", "data"),
       Field(&Secret::name, "Name", "name").Required());
 };

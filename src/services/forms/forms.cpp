@@ -8,7 +8,7 @@ Result<RawJson> Submit(const Context& context, const kube::Client& client, const
                        std::string_view ns, std::string_view name, json::object members,
                        bool preview) {
   const auto labels = kind.trait == Trait::kNoLabel ? Object() : AppLabel(name);
-  auto object = Object({{"kind", kind.kind},
+  auto object = Object({{"kind", kind.resource.kind},
                         {"apiVersion", kind.resource.ApiVersion()},
                         {"metadata", NewMetadata(name, labels)}});
   for (auto& member : members) object.emplace(member.key(), std::move(member.value()));

@@ -3,6 +3,7 @@
 
 #include "base/json.h"
 #include "base/record.h"
+#include "kube/resource.h"
 
 namespace veltrane::forms {
 
@@ -31,7 +32,8 @@ struct Service {
 
   static constexpr std::string_view kTypes[] = {"ClusterIP", "LoadBalancer", "NodePort",
                                                 "ExternalName"};
-  static constexpr auto kRecord = Record("Service",
+  static constexpr auto kRecord =
+      Record(kube::kServices.kind,
       Field(&Service::external_name, "ExternalName", "externalName"),
       Field(&Service::name, "Name", "name").Required(),
       Field(&Service::ports, "Ports", "ports"),
@@ -55,8 +57,7 @@ struct Ingress {
   std::string name;
   std::vector<IngressPathsItems0> paths;
 
-  static constexpr auto kRecord =
-      Record("Ingress",
+  static constexpr auto kRecord = Record(kube::kIngresses.kind,
       Field(&Ingress::host, "Host", "host").Required(),
       Field(&Ingress::name, "Name", "name").Required(),
       Field(&Ingress::paths, "Paths", "paths"));

@@ -4,6 +4,7 @@
 
 #include "base/json.h"
 #include "base/record.h"
+#include "kube/resource.h"
 
 namespace veltrane::forms {
 
@@ -22,7 +23,7 @@ struct ResourceQuota {
   std::string name;
 
   static constexpr auto kRecord =
-      Record("ResourceQuota",
+      Record(kube::kResourceQuotas.kind,
       Field(&ResourceQuota::hard, "Hard", "hard"),
       Field(&ResourceQuota::name, "Name", "name").Required());
 };
@@ -51,7 +52,7 @@ struct LimitRange {
   std::string pod_memory_max_limit_request_ratio;
   std::string pod_memory_min;
 
-  static constexpr auto kRecord = Record("LimitRange",
+  static constexpr auto kRecord = Record(kube::kLimitRanges.kind,
       Field(&LimitRange::name, "Name", "name").Required(),
       Field(&LimitRange::container_cpu_default,
             "SpecContainerCPUDefault", "specContainerCpuDefault"),

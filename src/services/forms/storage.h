@@ -4,6 +4,7 @@
 
 #include "base/json.h"
 #include "base/record.h"
+#include "kube/resource.h"
 
 namespace veltrane::forms {
 
@@ -12,7 +13,7 @@ struct PersistentVolumeClaim {
   std::string name;
 
   static constexpr auto kRecord =
-      Record("PersistentVolumeClaim",
+      Record(kube::kPersistentVolumeClaims.kind,
       Field(&PersistentVolumeClaim::capacity, "CapacityStorage", "capacityStorage").Required(),
       Field(&PersistentVolumeClaim::name, "Name", "name").Required());
 };
@@ -22,7 +23,7 @@ struct PersistentVolume {
   std::string host_path;
   std::string name;
 
-  static constexpr auto kRecord = Record("PersistentVolume",
+  static constexpr auto kRecord = Record(kube::kPersistentVolumes.kind,
       Field(&PersistentVolume::capacity, "CapacityStorage", "capacityStorage").Required(),
       Field(&PersistentVolume::host_path, "HostPath", "hostPath").Required(),
       Field(&PersistentVolume::name, "Name", "name").Required());

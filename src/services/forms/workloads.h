@@ -2,6 +2,7 @@
 // the object, and keeps one replica where the kind counts them.
 #pragma once
 
+#include "kube/resource.h"
 #include "services/forms/container.h"
 
 namespace veltrane::forms {
@@ -22,38 +23,43 @@ struct Workload {
 };
 
 struct Deployment : Workload {
-  static constexpr auto kRecord = Record("Deployment", kImage, kName, kPorts, kEnv, kVolumes);
+  static constexpr auto kRecord = Record(kube::kDeployments.kind,
+      kImage, kName, kPorts, kEnv, kVolumes);
 };
 
 struct StatefulSet : Workload {
-  static constexpr auto kRecord = Record("StatefulSet", kImage, kName, kPorts, kEnv, kVolumes);
+  static constexpr auto kRecord =
+      Record(kube::kStatefulSets.kind,
+      kImage, kName, kPorts, kEnv, kVolumes);
 };
 
 struct DaemonSet : Workload {
-  static constexpr auto kRecord = Record("DaemonSet", kImage, kName, kPorts, kEnv, kVolumes);
+  static constexpr auto kRecord = Record(kube::kDaemonSets.kind,
+      kImage, kName, kPorts, kEnv, kVolumes);
 };
 
 struct Pod : Workload {
-  static constexpr auto kRecord = Record("Pod", kImage, kName, kPorts, kEnv, kVolumes);
+  static constexpr auto kRecord = Record(kube::kPods.kind, kImage, kName, kPorts, kEnv, kVolumes);
 };
 
 struct Job : Workload {
-  static constexpr auto kRecord = Record("Job", kImage, kName, kEnv, kVolumes);
+  static constexpr auto kRecord = Record(kube::kJobs.kind, kImage, kName, kEnv, kVolumes);
 };
 
 struct CronJob : Workload {
   std::string schedule;  // the API server's to judge
 
   static constexpr auto kSchedule = Field(&CronJob::schedule, "Schedule", "schedule").Required();
-  static constexpr auto kRecord = Record("CronJob", kImage, kName, kSchedule, kEnv, kVolumes);
+  static constexpr auto kRecord = Record(kube::kCronJobs.kind,
+      kImage, kName, kSchedule, kEnv, kVolumes);
 };
 
 struct ReplicaSet : Workload {
-  static constexpr auto kRecord = Record("ReplicaSet", kImage, kName);
+  static constexpr auto kRecord = Record(kube::kReplicaSets.kind, kImage, kName);
 };
 
 struct ReplicationController : Workload {
-  static constexpr auto kRecord = Record("ReplicationController", kImage, kName);
+  static constexpr auto kRecord = Record(kube::kReplicationControllers.kind, kImage, kName);
 };
 
 json::object Build(const Deployment& form);

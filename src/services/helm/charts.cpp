@@ -156,8 +156,9 @@ Result<kube::Table> TableRepositories(const Context& context) {
 }
 
 Status CreateRepository(const Context& context, const Repository& repository) {
-  TRY(Positional("repository name", repository.name));
-  TRY(Positional("repository address", repository.url));
+  const Secrets secrets({repository.url}, {repository.password});
+  TRY(Positional("repository name", repository.name, secrets));
+  TRY(Positional("repository address", repository.url, secrets));
   Arguments arguments{"repo", "add", "--no-update", repository.name, repository.url};
   if (!repository.username.empty()) {
     arguments.insert(arguments.end(), {"--username", repository.username});
@@ -165,7 +166,7 @@ Status CreateRepository(const Context& context, const Repository& repository) {
   if (!repository.password.empty()) {
     arguments.insert(arguments.end(), {"--password", repository.password});
   }
-  TRY(Execute(context, std::move(arguments)));
+  TRY(Execute(context, std::move(arguments), secrets));
   return {};
 }
 

@@ -76,27 +76,29 @@ Result<std::optional<kube::Table>> TableRelease(const Context& context, const Sc
 }
 
 Result<TextResponse> CreateRelease(const Context& context, const Scope& scope,
-                                   const ReleaseBody& body, bool preview) {
+                                   const ReleaseBody& body, bool preview, const Secrets& secrets) {
   TRY(Positional("release name", body.name));
-  TRY(Positional("chart", body.chart));
+  TRY(Positional("chart", body.chart, secrets));
   Arguments arguments{"install", body.name, body.chart, "-f", "-", "--version", body.version};
   if (preview) arguments.emplace_back("--dry-run");
-  return Text(ExecuteWithInput(context, scope, body.values, std::move(arguments)));
+  return Text(ExecuteWithInput(context, scope, body.values, std::move(arguments), secrets));
 }
 
 Result<TextResponse> UpgradeRelease(const Context& context, const Scope& scope,
-                                    const ReleaseBody& body) {
+                                    const ReleaseBody& body, const Secrets& secrets) {
   TRY(Positional("release name", body.name));
-  TRY(Positional("chart", body.chart));
+  TRY(Positional("chart", body.chart, secrets));
   if (body.values.empty()) {
     return Text(ExecuteHelm(
         context, scope,
-        {"upgrade", body.name, body.chart, "--reset-values", "--version", body.version}));
+        {"upgrade", body.name, body.chart, "--reset-values", "--version", body.version}, secrets));
   }
-  return Text(
-      ExecuteWithInput(context, scope, body.values,
-                       {"upgrade", body.name, body.chart, "-f", "-", "--version", body.version}));
+  return Text(ExecuteWithInput(
+      context, scope, body.values,
+      {"upgrade", body.name, body.chart, "-f", "-", "--version", body.version}, secrets));
 }
+
+Secrets SecretsOf(const ReleaseBody& body) { return Secrets{body.chart}; }
 
 Result<TextResponse> RollbackRelease(const Context& context, const Scope& scope,
                                      std::string_view name, std::string_view revision) {

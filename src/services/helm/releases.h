@@ -24,13 +24,17 @@ Result<std::optional<kube::Table>> TableRelease(const Context& context, const Sc
                                                 std::string_view name);
 
 // Installs the body's chart and version as its release, with its values on standard input; a
-// preview renders and installs nothing.
+// preview renders and installs nothing. `secrets` are those of the body's chart, an address that
+// may carry a password (SecretsOf).
 Result<TextResponse> CreateRelease(const Context& context, const Scope& scope,
-                                   const ReleaseBody& body, bool preview);
+                                   const ReleaseBody& body, bool preview, const Secrets& secrets);
 
 // Upgrades the body's release. Without values, the chart's defaults replace the release's own.
 Result<TextResponse> UpgradeRelease(const Context& context, const Scope& scope,
-                                    const ReleaseBody& body);
+                                    const ReleaseBody& body, const Secrets& secrets);
+
+// The password of the body's chart, when it is an address that holds one.
+Secrets SecretsOf(const ReleaseBody& body);
 
 // The revision is the tool's to refuse.
 Result<TextResponse> RollbackRelease(const Context& context, const Scope& scope,

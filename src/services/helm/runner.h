@@ -4,7 +4,8 @@
 //   exit status 1:Error: release: not found\n
 //
 // The tool reads its chart repositories from the environment table, and its cluster from the
-// scope of a release command. A run ends when its context does: the tool is killed, with what it
+// scope of a release command. What it prints, and every line logged of a run, passes through the
+// run's Secrets (secrets.h). A run ends when its context does: the tool is killed, with what it
 // has started. Runs of different requests may overlap; nothing here is shared.
 #pragma once
 
@@ -15,6 +16,7 @@
 #include "base/environment.h"
 #include "base/record_json.h"
 #include "base/result.h"
+#include "services/helm/secrets.h"
 #include "services/identity/headers.h"
 #include "services/settings/preferences.h"
 
@@ -49,19 +51,23 @@ Result<Scope> ScopeFor(const settings::Settings& settings,
 // their non-empty groups as "--kube-as-group".
 Arguments PrepareArgs(const Scope& scope, Arguments arguments);
 
-// A release command: runs helm with PrepareArgs, with empty standard input.
-Result<std::string> ExecuteHelm(const Context& context, const Scope& scope, Arguments arguments);
+// A release command: runs helm with PrepareArgs, with empty standard input. Its output, its
+// error and the lines that it logs are masked with `secrets`, the passwords that the caller gave
+// for the call.
+Result<std::string> ExecuteHelm(const Context& context, const Scope& scope, Arguments arguments,
+                                const Secrets& secrets = {});
 
 // A release command that reads `input` from its standard input.
 Result<std::string> ExecuteWithInput(const Context& context, const Scope& scope, std::string input,
-                                     Arguments arguments);
+                                     Arguments arguments, const Secrets& secrets);
 
 // A chart or repository command: the arguments alone, with empty standard input.
-Result<std::string> Execute(const Context& context, Arguments arguments);
+Result<std::string> Execute(const Context& context, Arguments arguments,
+                            const Secrets& secrets = {});
 
 // Fails when `value`, which comes from a request and stands where the tool reads no option,
-// would be read as one.
-Status Positional(std::string_view what, std::string_view value);
+// would be read as one. The error quotes it masked with `secrets`.
+Status Positional(std::string_view what, std::string_view value, const Secrets& secrets = {});
 
 // The output of a command that prints a JSON list. Anything else is a failure. An entry of the
 // wrong shape, or with a value of the wrong type, keeps what fits.
@@ -74,16 +80,8 @@ Result<std::vector<T>> DecodeList(std::string_view output) {
   return list;
 }
 
-// The arguments as the log shows them: the value after "--password", and a password inside an
-// address, are masked.
-std::string ShownArguments(const Arguments& arguments);
-
-// What the tool printed, with the password of every address in it masked in the form that
-// ShownArguments gives: "https://user:REDACTED@host". That is each address among `arguments`,
-// wherever it stands and whatever it holds (the tool repeats an address that it refuses), and
-// any other address in `text` whose authority holds only what an address may, or JSON escapes
-// of it (the tool writes "&" as "\u0026"). An address whose user part has no password is as it was.
-// Everything of the tool's that is logged or answered passes through here.
-std::string MaskPasswords(std::string text, const Arguments& arguments);
+// The arguments as the log shows them: the value after "--password" as the mask, and each of the
+// others masked with `secrets`.
+std::string ShownArguments(const Arguments& arguments, const Secrets& secrets = {});
 
 }  // namespace veltrane::helm

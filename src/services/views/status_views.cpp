@@ -40,6 +40,7 @@ constexpr StatusView kStatusViews[] = {
     {"tasks", "tasks", tekton::RunsOfTask},
     {"clustertasks", "clustertask", tekton::RunsOfClusterTask},
     {"pipelines", "pipeline", tekton::RunsOfPipeline},
+    // "tasksrun" is kept as clients know it, in its answers and log lines.
     {"taskruns", "tasksrun", tekton::PodsOfTaskRun},
     {"pipelineruns", "pipelinerun", tekton::PodsOfPipelineRun},
     {.plural = "charts", .word = "chart", .own_table = ReleasesOfChart},

@@ -7,17 +7,6 @@
 namespace veltrane::forms {
 namespace {
 
-TEST(Forms, EachRowNamesTheKindOfItsRecord) {
-  std::apply(
-      [](const auto&... form) {
-        const auto check = []<typename T>(const Form<T>& row) {
-          EXPECT_EQ(row.kind, T::kRecord.name);
-        };
-        (check(form), ...);
-      },
-      kForms);
-}
-
 // The members that a form's body builds, or the builder's error.
 template <typename T>
 std::string Built(std::string_view body) {

@@ -32,47 +32,13 @@ TEST(ShownArguments, MaskPasswords) {
             "[repo add n https://u:REDACTED@h:1/x@y --username u --password REDACTED --password]");
   EXPECT_EQ(ShownArguments({"https://u@h/", "http://h/a:b@c", "--password", "--password", "x"}),
             "[https://u@h/ http://h/a:b@c --password REDACTED REDACTED]");
+  // Addresses that only the caller's own passwords mask.
+  const Secrets secrets{"https://deploy:Zm9v/YmFy+cXV4=@h:1/", "u:S27noscheme@h:1/"};
+  EXPECT_EQ(ShownArguments(
+                {"repo", "add", "tok", "https://deploy:Zm9v/YmFy+cXV4=@h:1/", "u:S27noscheme@h:1/"},
+                secrets),
+            "[repo add tok https://deploy:REDACTED@h:1/ u:REDACTED@h:1/]");
   EXPECT_EQ(ShownArguments({}), "[]");
-}
-
-TEST(MaskPasswords, MasksEveryAddressWithAPasswordAsTheCommandLineShowsIt) {
-  const Arguments added = {"repo", "add", "--no-update", "r", "http://ann:pä ss\"w@h:1/c"};
-  const struct {
-    std::string_view text;
-    Arguments arguments;
-    std::string_view masked;
-  } cases[] = {
-      // As the tool words a repository it cannot reach, quoted and partly masked by itself.
-      {"Error: looks like \"http://ann:Pa55-Secret@127.0.0.1:1/charts\" is not a valid chart "
-       "repository or cannot be reached: Get \"http://ann:***@127.0.0.1:1/charts/index.yaml\": "
-       "dial tcp 127.0.0.1:1: connect: connection refused\n",
-       {},
-       "Error: looks like \"http://ann:REDACTED@127.0.0.1:1/charts\" is not a valid chart "
-       "repository or cannot be reached: Get "
-       "\"http://ann:REDACTED@127.0.0.1:1/charts/index.yaml\": "
-       "dial tcp 127.0.0.1:1: connect: connection refused\n"},
-      // The repository list, where JSON escapes "&".
-      {R"([{"name":"a","url":"http://ann:a\u0026b@h:1/c"},{"name":"b","url":"https://h/c"}])",
-       {},
-       R"([{"name":"a","url":"http://ann:REDACTED@h:1/c"},{"name":"b","url":"https://h/c"}])"},
-      // Passwords that hold what a user part may: "@", ":", sub-delimiters, percent escapes.
-      {"http://ann:p@ss@h/c oci://u:a:b@h:5000 x://u:a;b=c'(x)*+,!$~@h/ s3://u:p%40s%20s@h?q",
-       {},
-       "http://ann:REDACTED@h/c oci://u:REDACTED@h:5000 x://u:REDACTED@h/ s3://u:REDACTED@h?q"},
-      // A password that no address may hold, when the tool repeats the address that was given.
-      {"Error: invalid chart URL format: http://ann:pä ss\"w@h:1/c\n", added,
-       "Error: invalid chart URL format: http://ann:REDACTED@h:1/c\n"},
-      // Nothing to mask: no password, an empty one, or an "@" after the authority.
-      {"http://ann@h:1/c http://ann:@h/ http://h:80/a:b@c mail ann@h:1 https://h",
-       {},
-       "http://ann@h:1/c http://ann:@h/ http://h:80/a:b@c mail ann@h:1 https://h"},
-      {"", {"http://ann:p@h/"}, ""},
-      {"ends in http://ann:p@h", {}, "ends in http://ann:REDACTED@h"},
-      {"http://ann:p\\u00@h", {}, "http://ann:p\\u00@h"},
-  };
-  for (const auto& [text, arguments, masked] : cases) {
-    EXPECT_EQ(MaskPasswords(std::string(text), arguments), masked) << text;
-  }
 }
 
 TEST(Positional, RefusesWhatTheToolWouldTakeForAnOption) {
@@ -80,6 +46,9 @@ TEST(Positional, RefusesWhatTheToolWouldTakeForAnOption) {
   EXPECT_TRUE(Positional("keyword", ""));
   EXPECT_EQ(ErrorOf(Positional("release name", "--all")),
             R"(release name "--all" must not begin with "-")");
+  const auto* chart = "-http://u:pa/ss@h/c.tgz";
+  EXPECT_EQ(ErrorOf(Positional("chart", chart, Secrets{chart})),
+            R"(chart "-http://u:REDACTED@h/c.tgz" must not begin with "-")");
 }
 
 TEST(IsChartOf, TakesOnlyAVersionAfterTheName) {
