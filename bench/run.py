@@ -9,6 +9,7 @@ import base64
 import contextlib
 import operator
 import resource
+import selectors
 import signal
 import socket
 import statistics
@@ -76,16 +77,37 @@ def get(target):
         answer.read()
 
 
-def with_watches(process, url):
-    """Resident memory with 1,000 open watches, the CPU time of opening them, and that of five quiet seconds."""
+def _opened(connections):
+    """Until each connection has received its first event."""
+    with selectors.DefaultSelector() as waiting:
+        for connection in connections:
+            waiting.register(connection, selectors.EVENT_READ, b"")
+        while waiting.get_map():
+            ready = waiting.select(60)
+            assert ready, "watches that opened no faster than a minute"
+            for key, _ in ready:
+                received = key.data + key.fileobj.recv(65536)
+                assert received != key.data, "a watch ended"
+                if b"ADDED" in received:
+                    waiting.unregister(key.fileobj)
+                else:
+                    waiting.modify(key.fileobj, selectors.EVENT_READ, received[-8:])
+
+
+def with_watches(process, url, at_once=False):
+    """Resident memory with 1,000 open watches, the CPU time of opening them, one after another or all at once,
+    and that of five quiet seconds."""
     parts = urlsplit(url)
     with contextlib.ExitStack() as watches:
         before = cpu_ms(process)
+        connections = []
         for _ in range(1000):
             connection = watches.enter_context(socket.create_connection((parts.hostname, parts.port), timeout=60))
             connection.sendall(f"GET {parts.path}?{parts.query} HTTP/1.1\r\nHost: localhost\r\n\r\n".encode())
-            while b"ADDED" not in (received := connection.recv(65536)):
-                assert received, "a watch ended"
+            connections.append(connection)
+            if not at_once:
+                _opened(connections[-1:])
+        _opened(connections if at_once else [])
         opening = cpu_ms(process) - before
         time.sleep(5)  # Both programs give back what the handshakes left.
         before = cpu_ms(process)
@@ -129,17 +151,22 @@ def compare(folder, cluster, upstream):
             *measure(usage, 1, "median_ms"), 0, operator.le, 15)
 
 
-def watch_rows(server, context, namespace, proxy, proxy_url, first, aims):
-    """Resident memory idle after one request to each of `first`, then with 1,000 watches of `namespace`, and the
-    CPU of opening them; `aims` are those of the last two rows."""
+def watch_rows(server, context, namespace, proxy, proxy_url, first, aims, at_once=False):
+    """Resident memory idle after one request to each of `first` (none: no such row), then with 1,000 watches of
+    `namespace`, and the CPU of opening them; `aims` are those of the last two rows."""
     for target in first:
         get(target)
-    row("resident MB, idle after one request", resident_mb(server.process), resident_mb(proxy), 0, operator.le, 0.5)
+    if first:
+        row("resident MB, idle after one request", resident_mb(server.process), resident_mb(proxy), 0, operator.le, 0.5)
     memory, opening, quiet = with_watches(
-        server.process, f"{server.url}/api/stream/kind/pods?context={quote(context)}&namespace={namespace}")
-    their_memory, their_opening, _ = with_watches(proxy, f"{proxy_url}/api/v1/namespaces/{namespace}/pods?watch=true")
-    row(f"resident MB, 1,000 watches (CPU in 5 quiet s: {quiet:.0f} ms)", memory, their_memory, 0, operator.le, aims[0])
-    row("CPU ms of opening those 1,000 watches", opening, their_opening, 0, operator.le, aims[1])
+        server.process, f"{server.url}/api/stream/kind/pods?context={quote(context)}&namespace={namespace}", at_once)
+    their_memory, their_opening, _ = with_watches(
+        proxy, f"{proxy_url}/api/v1/namespaces/{namespace}/pods?watch=true", at_once)
+    how = " opened at once" if at_once else ""
+    row(f"resident MB, 1,000 watches{how} (CPU in 5 quiet s: {quiet:.0f} ms)", memory, their_memory, 0, operator.le,
+        aims[0])
+    row(f"CPU ms of opening those 1,000 watches{' at once' if at_once else ''}", opening, their_opening, 0,
+        operator.le, aims[1])
 
 
 def compare_on(folder, kubeconfig, context, only):
@@ -149,7 +176,9 @@ def compare_on(folder, kubeconfig, context, only):
         server.set_preferences(kubeconfig=str(kubeconfig))
         return server
 
-    with namespaces(kubeconfig, context, {"rows-20": 20, "plain-2000": 2000, "watched": 1}) as made:
+    pods = {"rows-20": 20, **({} if only == "watches" else {"plain-2000": 2000}),
+            **({} if only == "requests" else {"watched": 1})}
+    with namespaces(kubeconfig, context, pods) as made:
         def ours(server, name, query=""):
             return f"{server.url}/api/kind/pods?context={quote(context)}&namespace={made[name]}{query}"
 
@@ -164,6 +193,8 @@ def compare_on(folder, kubeconfig, context, only):
         if only != "requests":
             with start("memory") as server, kubectl_proxy(kubeconfig, context) as (proxy, proxy_url):
                 watch_rows(server, context, made["watched"], proxy, proxy_url, tables(server, proxy_url), (0.8, 1.5))
+            with start("at-once") as server, kubectl_proxy(kubeconfig, context) as (proxy, proxy_url):
+                watch_rows(server, context, made["watched"], proxy, proxy_url, [], (0.8, 1.5), at_once=True)
         if only == "watches":
             return
 

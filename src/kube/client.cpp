@@ -9,7 +9,6 @@ namespace veltrane::kube {
 namespace {
 
 constexpr int kMostRetries = 10;
-constexpr size_t kMostChecksKept = 128;
 constexpr std::string_view kUndecodable = "cannot decode the server's answer";
 
 void AddImpersonation(http::HeaderList& headers, const Impersonation& as) {
@@ -37,22 +36,6 @@ Status CheckNoFailure(JsonView answer) {
 }
 
 }  // namespace
-
-Status Transport::Check(const http::TlsSettings& tls) {
-  std::unique_lock lock(mutex_);
-  if (std::ranges::find(checked_, tls) != checked_.end()) return {};
-  lock.unlock();
-  TRY(tls.Check());
-  lock.lock();
-  if (checked_.size() >= kMostChecksKept) checked_.clear();
-  checked_.push_back(tls);
-  return {};
-}
-
-Result<Client> Client::Create(Transport& transport, Config config) {
-  TRY(transport.Check(config.endpoint.tls));
-  return Client(transport, std::move(config));
-}
 
 Result<Client::Authorized> Client::Authorize(const Context& context,
                                              http::ClientRequest& outgoing) const {

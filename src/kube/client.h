@@ -2,8 +2,7 @@
 #pragma once
 
 #include <memory>
-#include <mutex>
-#include <vector>
+#include <span>
 
 #include "base/raw_json.h"
 #include "http/client/raw_connection.h"
@@ -19,13 +18,8 @@ class Transport {
  private:
   friend class Client;
 
-  // TlsSettings::Check, skipped for settings that have passed it lately.
-  Status Check(const http::TlsSettings& tls);
-
   http::Client http_;
   ExecCredentials exec_credentials_;
-  std::mutex mutex_;
-  std::vector<http::TlsSettings> checked_;
 };
 
 // A connection that an answer 101 has handed over to another protocol.
@@ -41,8 +35,9 @@ struct Upgraded {
 // that asks for a retry is given up to ten. Nothing times out: a call ends with its context.
 class Client {
  public:
-  // Sends nothing. Fails when the certificates or the key of `config` are unusable.
-  static Result<Client> Create(Transport& transport, Config config);
+  // Sends nothing.
+  Client(Transport& transport, Config config)
+      : transport_(&transport), config_(std::make_shared<const Config>(std::move(config))) {}
 
   const Config& config() const { return *config_; }
 
@@ -74,9 +69,6 @@ class Client {
 
   // Adds the credentials and the impersonation to `outgoing`, and tells where to send it.
   Result<Authorized> Authorize(const Context& context, http::ClientRequest& outgoing) const;
-
-  Client(Transport& transport, Config config)
-      : transport_(&transport), config_(std::make_shared<const Config>(std::move(config))) {}
 
   // Sends the request once, with the credentials and the impersonation.
   Result<http::ResponseStream> Attempt(const Context& context, const Request& request) const;

@@ -179,6 +179,21 @@ def test_unusable_kubeconfigs(server, cluster):
     (server.home / ".kube/config").write_text("a: [")
     assert server.get("/api/login").json["message"].startswith(f'error loading config file "{server.home}/.kube/config": ')
 
+    # A kept connection is checked again once a file that it names has changed.
+    (server.home / "a.crt").write_text(pair.certificate)
+    (server.home / "a.key").write_text(pair.key)
+    server.write_kubeconfig(cluster.kubeconfig(user={"client-certificate": "../a.crt", "client-key": "../a.key"}))
+    assert server.get("/api/login").status == 200
+    (server.home / "a.key").write_text(other.key)
+    assert "does not match" in server.get("/api/login").error(500, "cannot connect to kubernetes")
+
+
+def test_requests_at_once_on_a_kubeconfig_not_yet_built(start, cluster):
+    for kubeconfig, status in [(cluster.kubeconfig(), 200), (cluster.kubeconfig(cluster={"server": None}), 500)]:
+        server = start(kubeconfig=kubeconfig)
+        with ThreadPoolExecutor(32) as pool:
+            assert set(pool.map(lambda _: server.get("/api/login").status, range(64))) == {status}
+
 
 def test_the_caller_replaces_the_kubeconfigs_impersonation(server, cluster):
     server.write_kubeconfig(cluster.kubeconfig(user={"token": cluster.TOKEN, "as": "own", "as-user-extra": {"k": ["v"]}}))

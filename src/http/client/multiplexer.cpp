@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/thread.h"
+#include "base/thread_cache.h"
 #include "http/client/multiplexed_session.h"
 
 namespace veltrane::http {
@@ -111,6 +112,8 @@ void Multiplexer::Drive() {
     // Where a transfer took bytes, there may be more behind them, and it is called again at once.
     const bool pending = std::ranges::any_of(added_, HasPendingTls);
     const int turn = std::exchange(arrived_, false) ? 0 : pending ? kPendingTurnMs : kQuietTurnMs;
+    // Before what may be a long wait, as every thread that relays a stream does.
+    if (turn == kQuietTurnMs) ReleaseThreadCache();
     curl_multi_poll(multi_, nullptr, 0, turn, nullptr);
   }
   ApplyChanges();

@@ -31,7 +31,8 @@ struct ExecPlugin {
   json::object cluster_info;
 };
 
-// Complete in itself: every file it was made from has been read.
+// Complete in itself: every file it was made from has been read, and its certificates and key have
+// passed `http::TlsSettings::Check`.
 struct Config {
   // The name under which the cluster was asked for.
   std::string context;

@@ -21,6 +21,7 @@ Result<Config> InClusterConfig() {
   config.endpoint.proxy = http::ProxySettings::FromEnvironment().For(config.endpoint.server);
   // Without the file the system's roots decide.
   config.endpoint.tls.authorities = ReadFile(kServiceAccountCa).value_or("");
+  TRY(config.endpoint.tls.Check());
   return config;
 }
 

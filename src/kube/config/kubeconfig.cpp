@@ -216,13 +216,21 @@ Result<Config> KubeconfigLoader::Load(std::span<const std::string> paths, std::s
   }
   if (context.empty()) return Fail("{}: no configuration has been provided", kInvalid);
 
-  std::unique_lock lock(mutex_);
-  const auto kept = built_.find(context);
-  std::shared_ptr<const Built> last = kept == built_.end() ? nullptr : kept->second;
-  lock.unlock();
-  if (last && last->files == files && last->proxies == proxies && last->named.Unchanged()) {
+  const auto kept = [&]() -> std::optional<Config> {
+    std::unique_lock lock(mutex_);
+    const auto found = built_.find(context);
+    const std::shared_ptr<const Built> last = found == built_.end() ? nullptr : found->second;
+    lock.unlock();
+    if (!last || last->files != files || last->proxies != proxies || !last->named.Unchanged()) {
+      return std::nullopt;
+    }
     return last->config;
-  }
+  };
+  if (auto config = kept()) return *std::move(config);
+  // Those who come while a connection is being built, as a thousand watches opened at once do, take
+  // what it built instead of building it again.
+  const std::lock_guard building(building_);
+  if (auto config = kept()) return *std::move(config);
 
   auto built = std::make_shared<Built>(Built{.files = std::move(files), .proxies = proxies});
   const auto chosen = Entry::First(built->files, KubeconfigFile::kContext, context);
@@ -231,8 +239,11 @@ Result<Config> KubeconfigLoader::Load(std::span<const std::string> paths, std::s
   const auto user = Entry::First(built->files, KubeconfigFile::kUser, chosen.Text("user"));
   built->config = TRY(Explain(kInvalid, ReadConnection(cluster, user, proxies, built->named)));
   built->config.context = context;
+  // Once for all the requests that it serves: parsing keys takes a lock of OpenSSL's that every
+  // thread shares.
+  TRY(built->config.endpoint.tls.Check());
 
-  lock.lock();
+  const std::lock_guard lock(mutex_);
   if (built_.size() >= kMostKept && !built_.contains(context)) built_.clear();
   built_.insert_or_assign(std::string(context), built);
   return built->config;

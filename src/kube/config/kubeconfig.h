@@ -12,7 +12,8 @@
 
 namespace veltrane::kube {
 
-// Builds connections from kubeconfig files. A connection once built is kept, one for each context,
+// Builds connections from kubeconfig files, and checks their certificates and keys as it builds
+// them. A connection once built is kept, one for each context,
 // and given again while the parsed files and the proxies are the same and every file that it names
 // by path, such as a certificate, is certainly unchanged (`IsUnchanged`); otherwise it is built
 // afresh. What it gives is the caller's own copy. Thread-safe.
@@ -29,6 +30,7 @@ class KubeconfigLoader {
   static constexpr size_t kMostKept = 256;
 
   KubeconfigReader reader_;
+  std::mutex building_;  // held while a connection is built, which takes about a millisecond
   std::mutex mutex_;
   std::map<std::string, std::shared_ptr<const Built>, std::less<>> built_;
 };

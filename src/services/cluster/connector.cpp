@@ -36,7 +36,7 @@ Result<kube::Config> Connector::GetConfig(std::string_view context,
 
 Result<kube::Client> Connector::GetClient(std::string_view context,
                                           const identity::Headers& caller) {
-  return kube::Client::Create(transport_, TRY(GetConfig(context, caller)));
+  return kube::Client(transport_, TRY(GetConfig(context, caller)));
 }
 
 Result<kube::TableClient> Connector::GetTableClient(std::string_view context,
