@@ -284,6 +284,12 @@ def test_the_service_account_is_read_afresh(start_in_cluster, cluster):
     sent = login(server, cluster, headers={USER: "ann"})
     assert (sent.user, sent.header("impersonate-user")) == ("rotated", "ann")
 
+    # Its authorities are checked again whenever they change, and a sound set is kept.
+    (server.account / "ca.crt").write_text("junk")
+    assert "unable to load root certificates" in server.get("/api/login").error(500, "cannot connect to kubernetes")
+    (server.account / "ca.crt").write_text(cluster.authority.certificate)
+    assert login(server, cluster).user == "rotated"
+
 
 class Plugin:
     """A credential plugin in a folder that only the preferences' path leads to."""

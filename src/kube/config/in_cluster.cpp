@@ -21,7 +21,16 @@ Result<Config> InClusterConfig() {
   config.endpoint.proxy = http::ProxySettings::FromEnvironment().For(config.endpoint.server);
   // Without the file the system's roots decide.
   config.endpoint.tls.authorities = ReadFile(kServiceAccountCa).value_or("");
-  TRY(config.endpoint.tls.Check());
+  return config;
+}
+
+Result<Config> InClusterConnection::Read() {
+  auto config = TRY(InClusterConfig());
+  const std::lock_guard lock(mutex_);
+  if (checked_ != config.endpoint.tls) {
+    TRY(config.endpoint.tls.Check());
+    checked_ = config.endpoint.tls;
+  }
   return config;
 }
 

@@ -1,7 +1,5 @@
 #include "services/cluster/connector.h"
 
-#include "kube/config/in_cluster.h"
-
 namespace veltrane::cluster {
 namespace {
 
@@ -28,7 +26,7 @@ Result<kube::Config> Connector::FromPreferences(std::string_view context) {
 
 Result<kube::Config> Connector::GetConfig(std::string_view context,
                                           const identity::Headers& caller) {
-  auto config = TRY(in_cluster_ ? kube::InClusterConfig() : FromPreferences(context));
+  auto config = TRY(in_cluster_ ? in_cluster_connection_.Read() : FromPreferences(context));
   if (in_cluster_) config.context = context;
   if (!caller.as.empty()) config.impersonation = {.user = caller.as, .groups = caller.Groups()};
   return config;

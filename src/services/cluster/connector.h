@@ -1,6 +1,7 @@
 // The only way in which the server itself reaches a cluster.
 #pragma once
 
+#include "kube/config/in_cluster.h"
 #include "kube/config/kubeconfig.h"
 #include "kube/table_client.h"
 #include "services/identity/headers.h"
@@ -33,6 +34,7 @@ class Connector {
   const bool in_cluster_;
   const settings::PreferencesStore& preferences_;
   kube::KubeconfigLoader kubeconfigs_;
+  kube::InClusterConnection in_cluster_connection_;
   kube::Transport transport_;
   kube::Mappers mappers_;
 };
