@@ -80,6 +80,12 @@ def test_the_files_named_are_the_only_ones_checked(tmp_path):
     assert check(tmp_path, "src/base/b.cpp", "tests/base/c.cpp") == (
         1, "src/base/b.cpp:1: base/ includes api/routes.h, from the storey above it\n")
 
-    outside = tmp_path.parent / "elsewhere.cpp"
-    assert check(tmp_path, "src/main.cpp", str(outside)) == (
-        2, f"scripts/check-storeys: {outside} lies outside the repository\n")
+
+@pytest.mark.parametrize("argument, complaint", [
+    ("../elsewhere.cpp", "../elsewhere.cpp lies outside the repository"),
+    ("src/base/gone.cpp", "src/base/gone.cpp is no file"),
+    ("src/base", "src/base is no file"),
+])
+def test_a_file_that_cannot_be_checked_is_refused_in_one_line(tmp_path, argument, complaint):
+    plant(tmp_path, {})
+    assert check(tmp_path, "src/main.cpp", argument) == (2, f"scripts/check-storeys: {complaint}\n")
