@@ -21,6 +21,7 @@ const char* malloc_conf =
 namespace veltrane {
 namespace {
 
+// The default that it names is not the default, which is "server.addr"; kept as users know it.
 constexpr std::string_view kUsage =
     "Usage of veltrane-backend:\n"
     "  -address string\n"

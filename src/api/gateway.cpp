@@ -40,6 +40,7 @@ void Gateway::Handle(http::Exchange& exchange) const {
   const http::Request& request = exchange.request();
   auto match = router_.Find(request.method, request.path);
   if (!match) {
+    // A redirect passes no check and leaves no line in the request log, kept as clients know it.
     if (const auto path = router_.FindRedirect(request.method, request.path)) {
       static_cast<void>(exchange.Send(Redirect(request, *path)));
       return;

@@ -37,6 +37,7 @@ Reply DeleteAddon(const Addon& addon, Call& call, const QueryParams& query) {
   return Empty();
 }
 
+// Kept as clients call it: it checks the connection, and changes nothing.
 Reply UpdateMetricsServer(Call& call, const QueryParams& query) {
   TRY(call.Connect(query.context));
   call.Log({{"context", query.context}}).Info("addon metrics-server updated");

@@ -49,6 +49,7 @@ Reply UpdateUser(Call& call, Deferred<Body<User>> deferred) {
   TRY(CheckPrivilege(call));
   const auto body = TRY(deferred.Bind());
   if (body.is_admin) return Invalid("You cannot make another admin");
+  // The body's name chooses the user, not the path's, kept as clients know it.
   const auto user = TRY(call.services().users.UpdateUser(body), kModelValidationError, 400);
   log::Info("user updated");
   return Json(user);

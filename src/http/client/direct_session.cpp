@@ -69,7 +69,7 @@ Result<bool> DirectSession::Receive(const Context& context) {
   if (const CURLMsg* message = curl_multi_info_read(multi_, &queued)) {
     outcome_ = message->data.result;
     if (outcome_ == CURLE_OK && inflater_) {
-      const auto unpacked = inflater_->Finish(response_.body, request().most_held);
+      const auto unpacked = inflater_->Finish(response_.body, most_held());
       if (!unpacked) refusal_ = unpacked.error().message;
       if (unpacked && !*unpacked) too_large_ = true;
       if (!unpacked.value_or(false)) outcome_ = CURLE_WRITE_ERROR;
@@ -106,7 +106,7 @@ void DirectSession::MakeRoomForBody() {
       encoded ? 0 : ParseInt(response_.headers.Get("Content-Length")).value_or(0);
   const int64_t room = length > 0 ? length : static_cast<int64_t>(expected_body_);
   if (!has_head_ || request().long_lived || room <= 0) return;
-  const size_t most = std::min<size_t>(kMostReserved, request().most_held);
+  const size_t most = std::min<size_t>(kMostReserved, most_held());
   response_.body.reserve(std::min(static_cast<size_t>(room), most) + kScanPadding);
 }
 
@@ -130,13 +130,13 @@ size_t DirectSession::OnBody(char* data, size_t, size_t size, void* self) {
   auto& session = *static_cast<DirectSession*>(self);
   std::string& body = session.response_.body;
   if (session.inflater_) {
-    const auto unpacked = session.inflater_->Write({data, size}, body, session.request().most_held);
+    const auto unpacked = session.inflater_->Write({data, size}, body, session.most_held());
     if (!unpacked) session.refusal_ = unpacked.error().message;
     if (unpacked && !*unpacked) session.too_large_ = true;
     return unpacked.value_or(false) ? size : 0;
   }
   // Counted as it arrives, inflated: a small compressed answer can unpack to any size.
-  if (body.size() + size > session.request().most_held) {
+  if (body.size() + size > session.most_held()) {
     session.too_large_ = true;
     return 0;  // which ends the transfer
   }

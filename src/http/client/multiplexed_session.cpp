@@ -66,6 +66,13 @@ Result<bool> MultiplexedSession::Receive(const Context& context) {
     resume = std::exchange(arrivals_.paused, false);
     outcome_ = arrivals_.outcome;
   }
+  // What the caller has not taken is held, as on a connection of its own. It passes the limit by
+  // no more than the thread receives before it holds back.
+  if (response_.body.size() > most_held()) {
+    too_large_ = true;
+    outcome_ = CURLE_WRITE_ERROR;
+    return true;
+  }
   if (resume) arrivals_.multiplexer->Resume(easy());
   return true;
 }

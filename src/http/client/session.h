@@ -37,7 +37,7 @@ class Session {
   Result<bool> Advance(const Context& context);
 
   bool has_head() const { return has_head_; }
-  // The request's ClientRequest::most_held.
+  // The request's ClientRequest::most_held, which each driver holds the body to.
   size_t most_held() const { return request_.most_held; }
   // The answer so far. The caller may take bytes out of its body.
   Response& response() { return response_; }

@@ -88,6 +88,7 @@ inline constexpr std::tuple kForms{
         "ingress", "an ingress that routes the paths of one host to services"},
     Form<HorizontalPodAutoscaler>{kube::kHorizontalPodAutoscalers,
         "horizontalpodautoscaler", "a CPU autoscaler for the deployment of the same name"},
+    // The two storage forms' words are plurals, kept as clients know them.
     Form<PersistentVolumeClaim>{kube::kPersistentVolumeClaims,
         "persistentvolumeclaims", "a claim for an amount of storage"},
     Form<PersistentVolume>{kube::kPersistentVolumes,
