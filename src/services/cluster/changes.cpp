@@ -11,8 +11,10 @@ namespace {
 
 using kube::Request;
 
-constexpr std::string_view kDeletedInForeground[] = {
-    "deployments", "statefulsets", "daemonsets", "jobs", "cronjobs", "persistentvolumeclaims"};
+constexpr kube::Resource kDeletedInForeground[] = {
+    kube::kDeployments, kube::kStatefulSets, kube::kDaemonSets,
+    kube::kJobs,        kube::kCronJobs,     kube::kPersistentVolumeClaims,
+};
 
 }  // namespace
 
@@ -39,7 +41,8 @@ Result<RawJson> UpdateResource(const Context& context, const kube::Client& clien
 Result<RawJson> DeleteResource(const Context& context, const kube::Client& client,
                                std::string_view plural, std::string_view ns,
                                std::string_view name) {
-  const bool foreground = std::ranges::count(kDeletedInForeground, plural) > 0;
+  const bool foreground =
+      std::ranges::count(kDeletedInForeground, plural, &kube::Resource::plural) > 0;
   return client.RelayTyped(
       context, Request::Delete(GetRestClient(plural), NamespaceFor(plural, ns), name)
                    .Parameter("propagationPolicy", foreground ? "Foreground" : "Background"));

@@ -11,7 +11,8 @@ using kube::IncludeObject;
 using kube::Request;
 
 kube::TableQuery ListQuery(std::string_view plural, std::string_view ns) {
-  return {plural, ns, plural == "nodes" ? IncludeObject::kObject : IncludeObject::kMetadata};
+  return {plural, ns,
+          plural == kube::kNodes.plural ? IncludeObject::kObject : IncludeObject::kMetadata};
 }
 
 Result<kube::SplitList> ListResources(const Context& context, const kube::Client& client,
