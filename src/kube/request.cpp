@@ -40,7 +40,7 @@ Request::Request(std::string_view method, Resource resource, std::string_view ns
     request_.target = "/api";
   }
   if (!request_.target.empty()) Append("API version", resource.version);
-  if (!ns.empty()) {
+  if (ns = resource.InScope(ns); !ns.empty()) {
     request_.target += "/namespaces";
     Append("namespace", ns);
   }

@@ -20,8 +20,9 @@ struct ListOptions {
 // The field selector "<field>=<value>", with the value escaped.
 std::string FieldEquals(std::string_view field, std::string_view value);
 
-// An empty namespace `ns` means none, or all. Names from outside are safe to pass: one that could
-// change the path makes Build fail.
+// An empty namespace `ns` means none, or all. A resource of the whole cluster is addressed without
+// one, whatever `ns` is, so that a caller need not know which kinds live in namespaces. Names from
+// outside are safe to pass: one that could change the path makes Build fail.
 //
 //   Request::Get(kDeployments, ns, name).Subresource("scale")
 class Request {

@@ -11,8 +11,9 @@ enum class Scope { kNamespaced, kCluster };
 
 // A group (empty for the core group), a version and a plural, and the "kind" of the objects with
 // their scope. Each kind below is stated here alone. A resource known only by its plural, such as
-// a custom resource, has no kind, and its scope is left at namespaced: discovery tells the truth
-// about it. The texts are borrowed.
+// a custom resource, has no kind, and its scope is left at namespaced, so that a request names
+// whatever namespace it is given: discovery tells its caller the truth about it. The texts are
+// borrowed.
 struct Resource {
   std::string_view group;
   std::string_view version;
@@ -24,6 +25,10 @@ struct Resource {
   std::string ApiVersion() const {
     return std::string(group).append(group.empty() ? "" : "/").append(version);
   }
+
+  // The namespace that its objects are found in when `ns` is asked for: none for a resource of
+  // the whole cluster, whatever `ns` is.
+  std::string_view InScope(std::string_view ns) const { return scope == Scope::kCluster ? "" : ns; }
 };
 
 inline constexpr std::string_view kRbacGroup = "rbac.authorization.k8s.io";

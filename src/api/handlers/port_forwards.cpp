@@ -1,4 +1,5 @@
 #include "api/routes.h"
+#include "services/streams/forward_kinds.h"
 #include "services/streams/forward_targets.h"
 #include "services/streams/port_tables.h"
 
@@ -6,8 +7,6 @@ namespace veltrane::api {
 namespace {
 
 constexpr std::string_view kCannotRetrieve = "cannot retrieve port forward";
-constexpr std::string_view kForwardKinds[] = {"pods",       "deployments", "statefulsets",
-                                              "daemonsets", "jobs",        "services"};
 
 struct PortforwardQueryParams {
   bool table = false;
@@ -19,7 +18,7 @@ struct PortforwardQueryParams {
 
 bool IsDesktop(Call& call) { return call.services().settings.desktop; }
 
-Reply StartPortforward(Call& call, std::string_view kind, const QueryParams& query) {
+Reply StartPortforward(Call& call, const streams::ForwardKind& kind, const QueryParams& query) {
   const auto& ns = call.Param("namespace");
   const auto& name = call.Param("name");
   const int32_t port = streams::ReadPortNumber(call.Param("port"));
@@ -103,15 +102,18 @@ Reply ListPorts(Call& call, const QueryParams& query) {
 // The document tells a forward to one kind among that kind's routes, the rest among the routes
 // of any kind.
 void AddPortForwardRoutes(RouteTable& routes) {
-  for (const std::string_view kind : kForwardKinds) {
-    const std::string target =
-        kind == "pods" ? "a pod" : fmt::format("a pod of one of the {}", kind);
+  for (const streams::ForwardKind& kind : streams::kForwardKinds) {
+    const std::string_view plural = kind.resource.plural;
+    const std::string target = kind.pod == streams::PodOf::kItself
+                                   ? "a pod"
+                                   : fmt::format("a pod of one of the {}", plural);
     routes
-        .Post(fmt::format("/portforward/:namespace/{}/:name/:port", kind),
-              [kind](Call& call, const QueryParams& query) {
-                return StartPortforward(call, kind, query);
-              },
-              {std::string(kind), fmt::format("Forward a local port to {} (desktop mode)", target)})
+        .Post(
+            fmt::format("/portforward/:namespace/{}/:name/:port", plural),
+            [&kind](Call& call, const QueryParams& query) {
+              return StartPortforward(call, kind, query);
+            },
+            {std::string(plural), fmt::format("Forward a local port to {} (desktop mode)", target)})
         .Cluster();
   }
   routes.Delete("/portforward/:namespace/:resource/:name/:port", StopPortforward,

@@ -3,7 +3,6 @@
 #include "api/object_entry.h"
 #include "api/routes.h"
 #include "api/watch_stream.h"
-#include "services/cluster/kinds.h"
 
 namespace veltrane::api {
 namespace {
@@ -27,7 +26,8 @@ Reply GetResourceStatus(Call& call, const QueryParams& query) {
     return Json(RawJson{"[]"});
   }
   const auto caller = call.Caller();
-  const auto subject = SubjectOf(call, tables, cluster::NamespaceFor(kind, query.ns), name, caller);
+  // The Table of a kind of the whole cluster is of every namespace; its stream keeps the one given.
+  const auto subject = SubjectOf(call, tables, view->resource.InScope(query.ns), name, caller);
   const std::string message = fmt::format("get {} status", view->word);
   auto table = TRY(view->Table(call.context(), subject), "cannot " + message);
   entry.Info(message);

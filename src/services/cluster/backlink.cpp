@@ -23,9 +23,9 @@ Backlink ApplicationOf(JsonView metadata, const settings::BacklinkSettings& sett
 Result<Backlink> GetBacklink(const Context& context, const kube::Client& client,
                              const settings::BacklinkSettings& settings, std::string_view plural,
                              std::string_view ns, std::string_view name) {
-  ns = NamespaceFor(plural, ns);
-  const auto object =
-      TRY(client.Fetch(context, kube::Request::Get(GetRestClient(plural), ns, name)));
+  const kube::Resource resource = GetRestClient(plural);
+  ns = resource.InScope(ns);
+  const auto object = TRY(client.Fetch(context, kube::Request::Get(resource, ns, name)));
   const JsonView metadata = JsonView(object)["metadata"];
   const Backlink link = settings.helm ? ReleaseOf(metadata, ns) : ApplicationOf(metadata, settings);
   return link.name.empty() ? Backlink() : link;

@@ -11,8 +11,10 @@ namespace {
 
 using kube::Request;
 
-constexpr std::string_view kDeletedInForeground[] = {
-    "deployments", "statefulsets", "daemonsets", "jobs", "cronjobs", "persistentvolumeclaims"};
+constexpr kube::Resource kDeletedInForeground[] = {
+    kube::kDeployments, kube::kStatefulSets, kube::kDaemonSets,
+    kube::kJobs,        kube::kCronJobs,     kube::kPersistentVolumeClaims,
+};
 
 }  // namespace
 
@@ -25,23 +27,23 @@ Result<RawJson> CreateResource(const Context& context, const kube::Client& clien
                                std::string body) {
   const std::string_view plural = FindResources(model.kind);
   if (!model.metadata.ns.empty()) ns = model.metadata.ns;
-  return client.RelayTyped(
-      context, Request::Create(GetRestClient(plural), NamespaceFor(plural, ns), std::move(body)));
+  return client.RelayTyped(context, Request::Create(GetRestClient(plural), ns, std::move(body)));
 }
 
 Result<RawJson> UpdateResource(const Context& context, const kube::Client& client,
                                std::string_view plural, std::string_view ns, std::string_view name,
                                std::string body) {
-  return client.RelayTyped(context, Request::Update(GetRestClient(plural), NamespaceFor(plural, ns),
-                                                    name, std::move(body)));
+  return client.RelayTyped(context,
+                           Request::Update(GetRestClient(plural), ns, name, std::move(body)));
 }
 
 Result<RawJson> DeleteResource(const Context& context, const kube::Client& client,
                                std::string_view plural, std::string_view ns,
                                std::string_view name) {
-  const bool foreground = std::ranges::count(kDeletedInForeground, plural) > 0;
+  const bool foreground =
+      std::ranges::count(kDeletedInForeground, plural, &kube::Resource::plural) > 0;
   return client.RelayTyped(
-      context, Request::Delete(GetRestClient(plural), NamespaceFor(plural, ns), name)
+      context, Request::Delete(GetRestClient(plural), ns, name)
                    .Parameter("propagationPolicy", foreground ? "Foreground" : "Background"));
 }
 

@@ -1,7 +1,7 @@
 #include "services/cluster/dashboard.h"
 
 #include "kube/list.h"
-#include "services/cluster/kinds.h"
+#include "kube/request.h"
 
 namespace veltrane::cluster {
 namespace {
@@ -33,8 +33,7 @@ constexpr kube::Resource kCounted[] = {
 json::object GetDashboard(const Context& context, const kube::Client& client, std::string_view ns) {
   json::object counts;
   for (const kube::Resource& resource : kCounted) {
-    const auto count = kube::CountItems(
-        context, client, kube::Request::List(resource, NamespaceFor(resource.plural, ns)));
+    const auto count = kube::CountItems(context, client, kube::Request::List(resource, ns));
     counts[resource.plural] = count ? json::value(*count) : json::value();
   }
   return counts;

@@ -52,14 +52,6 @@ kube::Resource Find(std::string_view plural) {
 
 bool CheckNormalResource(std::string_view plural) { return !Find(plural).kind.empty(); }
 
-bool CheckClusterResource(std::string_view plural) {
-  return Find(plural).scope == kube::Scope::kCluster;
-}
-
-std::string_view NamespaceFor(std::string_view plural, std::string_view ns) {
-  return CheckClusterResource(plural) ? "" : ns;
-}
-
 std::string_view FindResourceKind(std::string_view plural) { return Find(plural).kind; }
 
 std::string_view FindResources(std::string_view kind) {

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "services/cluster/kinds.h"
+#include "kube/request.h"
 #include "services/cluster/pods.h"
 
 namespace veltrane::cluster {
@@ -12,13 +12,12 @@ namespace {
 constexpr std::string_view kNoNamespace = "_";
 
 Result<json::object> Read(const Context& context, const Subject& subject, kube::Resource resource) {
-  return subject.tables.client().Fetch(
-      context,
-      kube::Request::Get(resource, NamespaceFor(resource.plural, subject.ns), subject.name));
+  return subject.tables.client().Fetch(context,
+                                       kube::Request::Get(resource, subject.ns, subject.name));
 }
 
 Related In(kube::Resource resource, std::string_view ns, decltype(Related::which) which) {
-  return {resource.plural, std::string(NamespaceFor(resource.plural, ns)), std::move(which)};
+  return {resource.plural, std::string(resource.InScope(ns)), std::move(which)};
 }
 
 }  // namespace

@@ -11,14 +11,14 @@ using kube::IncludeObject;
 using kube::Request;
 
 kube::TableQuery ListQuery(std::string_view plural, std::string_view ns) {
-  return {plural, ns, plural == "nodes" ? IncludeObject::kObject : IncludeObject::kMetadata};
+  return {plural, ns,
+          plural == kube::kNodes.plural ? IncludeObject::kObject : IncludeObject::kMetadata};
 }
 
 Result<kube::SplitList> ListResources(const Context& context, const kube::Client& client,
                                       std::string_view plural, std::string_view ns) {
   auto list = TRY(kube::ReceiveList(
-      context, client,
-      Request::List(GetRestClient(plural), NamespaceFor(plural, ns)).Accept("application/json")));
+      context, client, Request::List(GetRestClient(plural), ns).Accept("application/json")));
   const auto sent = TRY(ParseJsonObject(list.fields.text));
   json::object fields{{"apiVersion", ""}, {"kind", FindResourceKind(plural)}};
   fields.insert(sent.begin(), sent.end());
@@ -83,8 +83,7 @@ Result<SplicedText> ListResourcesDynamically(const Context& context, const kube:
 
 Result<RawJson> GetResource(const Context& context, const kube::Client& client,
                             std::string_view plural, std::string_view ns, std::string_view name) {
-  auto object = TRY(client.RelayTyped(
-      context, Request::Get(GetRestClient(plural), NamespaceFor(plural, ns), name)));
+  auto object = TRY(client.RelayTyped(context, Request::Get(GetRestClient(plural), ns, name)));
   object.text.insert(
       1, fmt::format(R"("kind":"{}"{})", FindResourceKind(plural), object.text == "{}" ? "" : ","));
   return object;

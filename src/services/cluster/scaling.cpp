@@ -24,6 +24,7 @@ Status Rescale(const Context& context, const kube::Client& client, kube::Resourc
 
 Status ScaleUp(const Context& context, const kube::Client& client, std::string_view plural,
                std::string_view ns, std::string_view name) {
+  // Only scaling up logs "resources", kept as clients know it.
   log::With({{"kind", plural}}).Info("resources");
   return Rescale(context, client, GetRestClient(plural), ns, name, 1);
 }

@@ -1,23 +1,12 @@
 #include "services/streams/forward_targets.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "services/cluster/pods.h"
 
 namespace veltrane::streams {
 namespace {
-
-struct WorkloadKind {
-  std::string_view kind;
-  kube::Resource resource;
-};
-
-constexpr WorkloadKind kWorkloads[] = {
-    {"deployments", kube::kDeployments},
-    {"statefulsets", kube::kStatefulSets},
-    {"daemonsets", kube::kDaemonSets},
-    {"jobs", kube::kJobs},
-};
 
 constexpr std::string_view kNoActivePods = "The kubernetes object has no active pods";
 
@@ -115,27 +104,25 @@ Result<uint16_t> PodPortOfTargetPort(JsonView target_port, JsonView pod) {
 }
 
 Result<ForwardTarget> ResolveTarget(const Context& context, const kube::Client& client,
-                                    std::string_view context_name, std::string_view kind,
+                                    std::string_view context_name, const ForwardKind& kind,
                                     std::string_view ns, std::string_view name, int64_t port) {
   if (port <= 0 || port > 65535) return Fail("The port is outside of range [1-65535]");
   ForwardTarget target{.context = std::string(context_name),
                        .ns = std::string(ns),
-                       .kind = std::string(kind),
+                       .kind = std::string(kind.resource.plural),
                        .name = std::string(name),
                        .container_port = static_cast<uint16_t>(port)};
-  if (kind == "pods") {
-    target.pod = target.name;
-    return target;
-  }
-  if (kind == "services")
-    return ServiceTarget(context, client, std::move(target), static_cast<int32_t>(port));
-  for (const auto& workload : kWorkloads) {
-    if (workload.kind == kind) {
-      target.pod = TRY(FirstPodOf(context, client, workload.resource, ns, name));
+  switch (kind.pod) {
+    case PodOf::kItself:
+      target.pod = target.name;
       return target;
-    }
+    case PodOf::kFirstSelected:
+      target.pod = TRY(FirstPodOf(context, client, kind.resource, ns, name));
+      return target;
+    case PodOf::kFirstReady:
+      return ServiceTarget(context, client, std::move(target), static_cast<int32_t>(port));
   }
-  return Fail("cannot forward a port of {}", kind);
+  std::unreachable();
 }
 
 }  // namespace veltrane::streams

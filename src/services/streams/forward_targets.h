@@ -2,6 +2,7 @@
 #pragma once
 
 #include "kube/client.h"
+#include "services/streams/forward_kinds.h"
 #include "services/streams/port_forwards.h"
 
 namespace veltrane::streams {
@@ -11,11 +12,10 @@ namespace veltrane::streams {
 // underscores between digits. Anything else reads as 0; a value out of range as the nearest limit.
 int32_t ReadPortNumber(std::string_view text);
 
-// `port` is the container port, or for "services" the service port. A port outside 1 to 65535
-// fails before anything is sent. A pod is taken as it is named, without a look; a workload
-// gives the first of its pods whatever its phase, and a service its first running and ready pod.
+// `port` is the container port, or for a service the service port. A port outside 1 to 65535
+// fails before anything is sent. The pod is the one that the kind's row says.
 Result<ForwardTarget> ResolveTarget(const Context& context, const kube::Client& client,
-                                    std::string_view context_name, std::string_view kind,
+                                    std::string_view context_name, const ForwardKind& kind,
                                     std::string_view ns, std::string_view name, int64_t port);
 
 // The container port of a pod that a service port's target port names: a number as it is, a

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "kube/request.h"
+#include "services/streams/forward_kinds.h"
 
 namespace veltrane::streams {
 namespace {
@@ -81,20 +82,6 @@ std::vector<TableColumn> ServicePortColumns() {
         "enabled with ServiceAppProtocol feature gate."}});
 }
 
-struct PortSource {
-  std::string_view kind;
-  kube::Resource resource;
-  bool templated;  // whether the containers are those of a pod template
-};
-
-constexpr PortSource kPortSources[] = {
-    {"pods", kube::kPods, false},
-    {"deployments", kube::kDeployments, true},
-    {"statefulsets", kube::kStatefulSets, true},
-    {"daemonsets", kube::kDaemonSets, true},
-    {"jobs", kube::kJobs, true},
-};
-
 Result<std::vector<Portforward>> Matching(const PortForwards& forwards, auto&& wanted) {
   std::vector<Portforward> found;
   std::ranges::copy_if(forwards.List(), std::back_inserter(found), wanted);
@@ -103,6 +90,36 @@ Result<std::vector<Portforward>> Matching(const PortForwards& forwards, auto&& w
 }
 
 json::value Text(std::string_view text) { return json::value(json::string(text)); }
+
+// A row for each port of the service spec, each with the local port that `local_port` gives.
+void AddServicePorts(kube::Table& table, JsonView spec, std::string_view ns, auto&& local_port) {
+  table.columns = ServicePortColumns();
+  for (const JsonView port : spec["ports"].Items()) {
+    const JsonView target = port["targetPort"];
+    const int64_t number = port["port"].Int();
+    const std::string_view port_name = port["name"].TextView();
+    json::value app_protocol = nullptr;
+    if (port["appProtocol"].IsText()) app_protocol = Text(port["appProtocol"].TextView());
+    table.AddRow({number, target.IsText() ? Text(target.TextView()) : json::value(target.Int()),
+                  Text(port_name.empty() ? "<none>" : port_name), Text(port["protocol"].TextView()),
+                  local_port(number), port["nodePort"].Int(), app_protocol},
+                 kube::PartialObjectMetadata(fmt::format("{}", number), ns));
+  }
+}
+
+// A row for each port of the pod spec's containers, then of its init containers.
+void AddContainerPorts(kube::Table& table, JsonView spec, std::string_view ns, auto&& local_port) {
+  for (const std::string_view containers : {"containers", "initContainers"}) {
+    for (const JsonView container : spec[containers].Items()) {
+      for (const JsonView port : container["ports"].Items()) {
+        const int64_t number = port["containerPort"].Int();
+        table.AddRow({number, Text(port["name"].TextView()), Text(port["protocol"].TextView()),
+                      local_port(number), Text(port["hostIP"].TextView()), port["hostPort"].Int()},
+                     kube::PartialObjectMetadata(fmt::format("{}", number), ns));
+      }
+    }
+  }
+}
 
 }  // namespace
 
@@ -141,38 +158,21 @@ Result<kube::Table> ListPorts(const Context& context, const kube::Client& client
     return forwards.LocalPort(ForwardKey(context_name, ns, kind, name, fmt::format("{}", port)));
   };
 
-  if (kind == "services") {
-    const auto service = TRY(client.Fetch(context, kube::Request::Get(kube::kServices, ns, name)));
-    table.columns = ServicePortColumns();
-    for (const JsonView port : JsonView(service)["spec"]["ports"].Items()) {
-      const JsonView target = port["targetPort"];
-      const int64_t number = port["port"].Int();
-      const std::string_view port_name = port["name"].TextView();
-      json::value app_protocol = nullptr;
-      if (port["appProtocol"].IsText()) app_protocol = Text(port["appProtocol"].TextView());
-      table.AddRow(
-          {number, target.IsText() ? Text(target.TextView()) : json::value(target.Int()),
-           Text(port_name.empty() ? "<none>" : port_name), Text(port["protocol"].TextView()),
-           local_port(number), port["nodePort"].Int(), app_protocol},
-          kube::PartialObjectMetadata(fmt::format("{}", number), ns));
-    }
-    return table;
-  }
-
-  const auto source = std::ranges::find(kPortSources, kind, &PortSource::kind);
-  if (source == std::end(kPortSources)) return table;
-  const auto object = TRY(client.Fetch(context, kube::Request::Get(source->resource, ns, name)));
-  const JsonView spec =
-      source->templated ? JsonView(object)["spec"]["template"]["spec"] : JsonView(object)["spec"];
-  for (const std::string_view containers : {"containers", "initContainers"}) {
-    for (const JsonView container : spec[containers].Items()) {
-      for (const JsonView port : container["ports"].Items()) {
-        const int64_t number = port["containerPort"].Int();
-        table.AddRow({number, Text(port["name"].TextView()), Text(port["protocol"].TextView()),
-                      local_port(number), Text(port["hostIP"].TextView()), port["hostPort"].Int()},
-                     kube::PartialObjectMetadata(fmt::format("{}", number), ns));
-      }
-    }
+  const ForwardKind* forwardable = FindForwardKind(kind);
+  if (forwardable == nullptr) return table;
+  const auto object =
+      TRY(client.Fetch(context, kube::Request::Get(forwardable->resource, ns, name)));
+  const JsonView spec = JsonView(object)["spec"];
+  switch (forwardable->ports) {
+    case PortsIn::kServiceSpec:
+      AddServicePorts(table, spec, ns, local_port);
+      break;
+    case PortsIn::kPodSpec:
+      AddContainerPorts(table, spec, ns, local_port);
+      break;
+    case PortsIn::kPodTemplate:
+      AddContainerPorts(table, spec["template"]["spec"], ns, local_port);
+      break;
   }
   return table;
 }

@@ -4,13 +4,10 @@
 #pragma once
 
 #include "kube/client.h"
+#include "services/tekton/kinds.h"
 #include "services/tekton/records.h"
 
 namespace veltrane::tekton {
-
-inline constexpr kube::Resource kTaskRuns{"tekton.dev", "v1beta1", "taskruns"};
-inline constexpr kube::Resource kPipelineRuns{"tekton.dev", "v1beta1", "pipelineruns"};
-inline constexpr kube::Resource kPipelineResources{"tekton.dev", "v1alpha1", "pipelineresources"};
 
 // What a task run runs.
 enum class TaskKind { kTask, kClusterTask };

@@ -2,10 +2,12 @@
 
 #include <algorithm>
 
-#include "services/cluster/application_status.h"
+#include "services/argocd/applications.h"
 #include "services/cluster/relations.h"
 #include "services/helm/charts.h"
 #include "services/tekton/belongings.h"
+#include "services/tekton/kinds.h"
+#include "services/views/application_status.h"
 
 namespace veltrane::views {
 namespace {
@@ -22,28 +24,38 @@ Result<Related> PodsOf(const Context& context, const Subject& subject) {
   return cluster::PodsOfOwner(context, subject, kOwners);
 }
 
+// The view of the pods that the objects of a kind select.
+template <const kube::Resource& kOwners>
+constexpr StatusView PodsView(std::string_view word) {
+  return {kOwners, word, PodsOf<kOwners>};
+}
+
+// A chart is no object of the cluster: only its plural leads to its view.
+constexpr kube::Resource kCharts{.plural = "charts"};
+
 constexpr StatusView kStatusViews[] = {
-    {"deployments", "deployment", PodsOf<kube::kDeployments>},
-    {"statefulsets", "statefulset", PodsOf<kube::kStatefulSets>},
-    {"daemonsets", "daemonset", PodsOf<kube::kDaemonSets>},
-    {"jobs", "job", PodsOf<kube::kJobs>},
-    {"cronjobs", "cronjob", PodsOf<kube::kCronJobs>},
-    {"services", "service", PodsOf<kube::kServices>},
-    {"nodes", "node", cluster::PodsOnNode},
-    {"ingresses", "ingress", cluster::ServicesOfIngress},
-    {"persistentvolumeclaims", "persistentvolumeclaim", cluster::VolumeOfClaim},
-    {"persistentvolumes", "persistentvolume", cluster::ClaimOfVolume},
-    {"rolebindings", "rolebinding", cluster::RoleOfBinding},
-    {"clusterrolebindings", "clusterrolebinding", cluster::RoleOfClusterBinding},
-    {"serviceaccounts", "serviceaccount", cluster::SecretsOfAccount},
-    {.plural = "applications", .word = "application", .own_table = cluster::GetApplicationStatus},
-    {"tasks", "tasks", tekton::RunsOfTask},
-    {"clustertasks", "clustertask", tekton::RunsOfClusterTask},
-    {"pipelines", "pipeline", tekton::RunsOfPipeline},
+    PodsView<kube::kDeployments>("deployment"),
+    PodsView<kube::kStatefulSets>("statefulset"),
+    PodsView<kube::kDaemonSets>("daemonset"),
+    PodsView<kube::kJobs>("job"),
+    PodsView<kube::kCronJobs>("cronjob"),
+    PodsView<kube::kServices>("service"),
+    {kube::kNodes, "node", cluster::PodsOnNode},
+    {kube::kIngresses, "ingress", cluster::ServicesOfIngress},
+    {kube::kPersistentVolumeClaims, "persistentvolumeclaim", cluster::VolumeOfClaim},
+    {kube::kPersistentVolumes, "persistentvolume", cluster::ClaimOfVolume},
+    {kube::kRoleBindings, "rolebinding", cluster::RoleOfBinding},
+    {kube::kClusterRoleBindings, "clusterrolebinding", cluster::RoleOfClusterBinding},
+    {kube::kServiceAccounts, "serviceaccount", cluster::SecretsOfAccount},
+    {.resource = argocd::kApplications, .word = "application", .own_table = GetApplicationStatus},
+    // "tasks" as the singular is kept as clients know it, in its answers and log lines.
+    {tekton::kTasks, "tasks", tekton::RunsOfTask},
+    {tekton::kClusterTasks, "clustertask", tekton::RunsOfClusterTask},
+    {tekton::kPipelines, "pipeline", tekton::RunsOfPipeline},
     // "tasksrun" is kept as clients know it, in its answers and log lines.
-    {"taskruns", "tasksrun", tekton::PodsOfTaskRun},
-    {"pipelineruns", "pipelinerun", tekton::PodsOfPipelineRun},
-    {.plural = "charts", .word = "chart", .own_table = ReleasesOfChart},
+    {tekton::kTaskRuns, "tasksrun", tekton::PodsOfTaskRun},
+    {tekton::kPipelineRuns, "pipelinerun", tekton::PodsOfPipelineRun},
+    {.resource = kCharts, .word = "chart", .own_table = ReleasesOfChart},
 };
 
 }  // namespace
@@ -60,7 +72,8 @@ Result<std::optional<kube::Watch>> StatusView::Watch(const Context& context,
 }
 
 const StatusView* FindStatusView(std::string_view plural) {
-  const auto* found = std::ranges::find(kStatusViews, plural, &StatusView::plural);
+  const auto* found = std::ranges::find(
+      kStatusViews, plural, [](const StatusView& view) { return view.resource.plural; });
   return found == std::end(kStatusViews) ? nullptr : found;
 }
 

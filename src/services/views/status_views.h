@@ -16,7 +16,9 @@ struct StatusView {
   // Nothing if the view has no watch, or the subject has nothing to follow.
   Result<std::optional<kube::Watch>> Watch(const Context& context, const Subject& subject) const;
 
-  std::string_view plural;
+  // The kind of the subject, found by its plural. Its scope says whether a Table is of the
+  // subject's namespace, or of every namespace.
+  kube::Resource resource;
   // What logs and error answers call the kind.
   std::string_view word;
 

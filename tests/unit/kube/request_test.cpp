@@ -26,6 +26,29 @@ TEST(Request, NoNameChangesThePath) {
   }
 }
 
+TEST(Request, NamesANamespaceOnlyWhereTheResourceLivesInOne) {
+  // Known only by their plurals, as discovery or the fall-back to the core group gives them.
+  constexpr Resource kWidgets{"example.com", "v1", "widgets"};
+  constexpr Resource kUnknown{"", "v1", "storageclasses"};
+  const struct {
+    Request request;
+    std::string_view path;
+  } cases[] = {
+      {Request::Get(kPods, "n", "a"), "/api/v1/namespaces/n/pods/a"},
+      {Request::Get(kPods, "", "a"), "/api/v1/pods/a"},
+      {Request::Get(kNodes, "n", "a"), "/api/v1/nodes/a"},
+      {Request::Get(kNodes, "", "a"), "/api/v1/nodes/a"},
+      {Request::List(kClusterRoleBindings, "n"),
+       "/apis/rbac.authorization.k8s.io/v1/clusterrolebindings"},
+      {Request::Get(kNodes, "..", "a"), "/api/v1/nodes/a"},
+      {Request::Get(kWidgets, "n", "a"), "/apis/example.com/v1/namespaces/n/widgets/a"},
+      {Request::Get(kWidgets, "", "a"), "/apis/example.com/v1/widgets/a"},
+      {Request::List(kUnknown, "n"), "/api/v1/namespaces/n/storageclasses"},
+      {Request::List(kUnknown, ""), "/api/v1/storageclasses"},
+  };
+  for (const auto& [request, path] : cases) EXPECT_EQ(Must(request.Build()).target, path);
+}
+
 TEST(Refusal, WithoutAStatusObjectIsAStockSentence) {
   const std::string request = Request::Get(kDeployments, "n", "web").Describe();
   EXPECT_EQ(Refusal({403, {}, "no entry\n"}, request).message,

@@ -1,9 +1,10 @@
-#include "services/cluster/application_status.h"
+#include "services/views/application_status.h"
 
 #include "base/record_json.h"
 #include "kube/table.h"
+#include "services/argocd/applications.h"
 
-namespace veltrane::cluster {
+namespace veltrane::views {
 namespace {
 
 struct ArgoCdResourceHealth {
@@ -40,9 +41,10 @@ Result<std::vector<ArgoCdResource>> ResourcesOf(JsonView application) {
 
 }  // namespace
 
-Result<RawJson> GetApplicationStatus(const Context& context, const Subject& subject) {
+Result<RawJson> GetApplicationStatus(const Context& context, const cluster::Subject& subject) {
   const auto answer = TRY(subject.tables.Get(
-      context, {"applications", subject.ns, kube::IncludeObject::kObject}, subject.name));
+      context, {argocd::kApplications.plural, subject.ns, kube::IncludeObject::kObject},
+      subject.name));
   const auto parsed = TRY(ParseJson(answer.text));
   const auto rows = JsonView(parsed)["rows"].Items();
   if (rows.empty()) return RawJson{"null"};
@@ -62,4 +64,4 @@ Result<RawJson> GetApplicationStatus(const Context& context, const Subject& subj
   return ToRawJson(table);
 }
 
-}  // namespace veltrane::cluster
+}  // namespace veltrane::views

@@ -3,9 +3,9 @@
 
 #include "services/cluster/related.h"
 
-namespace veltrane::cluster {
+namespace veltrane::views {
 
 // A Table with a row for each of them; null if the cluster's Table of the application has no row.
-Result<RawJson> GetApplicationStatus(const Context& context, const Subject& subject);
+Result<RawJson> GetApplicationStatus(const Context& context, const cluster::Subject& subject);
 
-}  // namespace veltrane::cluster
+}  // namespace veltrane::views
