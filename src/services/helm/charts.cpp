@@ -163,10 +163,13 @@ Status CreateRepository(const Context& context, const Repository& repository) {
   if (!repository.username.empty()) {
     arguments.insert(arguments.end(), {"--username", repository.username});
   }
+  // The tool reads the password from its input up to a last line break, which it drops.
+  std::string input;
   if (!repository.password.empty()) {
-    arguments.insert(arguments.end(), {"--password", repository.password});
+    arguments.emplace_back("--password-stdin");
+    input = repository.password + "\n";
   }
-  TRY(Execute(context, std::move(arguments), secrets));
+  TRY(ExecuteWithInput(context, std::move(input), std::move(arguments), secrets));
   return {};
 }
 
