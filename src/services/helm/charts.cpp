@@ -163,7 +163,8 @@ Status CreateRepository(const Context& context, const Repository& repository) {
   if (!repository.username.empty()) {
     arguments.insert(arguments.end(), {"--username", repository.username});
   }
-  // The tool reads the password from its input up to a last line break, which it drops.
+  // The tool reads its input whole and drops a "\n" and then a "\r" from its end: this line
+  // break keeps a password that itself ends in "\n", though one that ends in "\r" loses it.
   std::string input;
   if (!repository.password.empty()) {
     arguments.emplace_back("--password-stdin");
