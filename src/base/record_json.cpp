@@ -13,10 +13,10 @@ bool Fits(const json::value& source) {
          (source.is_uint64() && std::in_range<Integer>(source.get_uint64()));
 }
 
-// Names a value for a message. Texts are not shown: they may be secrets.
-std::string Describe(const json::value& source) {
-  if (source.is_number()) return "number " + WriteJson(source);
-  return std::string(json::to_string(source.kind()));
+// Names the kind of a value for a message, never the value, which may be a secret.
+std::string_view Describe(const json::value& source) {
+  if (source.is_number()) return "number";
+  return json::to_string(source.kind());
 }
 
 }  // namespace

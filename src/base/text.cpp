@@ -1,7 +1,9 @@
 #include "base/text.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
+#include <iterator>
 
 #include <fmt/core.h>
 
@@ -10,6 +12,30 @@ namespace {
 
 char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+// What Quote escapes with a backslash and a letter.
+constexpr std::string_view kSpecial = "\"\\\n\r\t";
+constexpr std::string_view kEscaped = "\"\\nrt";
+
+// The Unicode line ends beyond the control characters, at which many readers of a log split a
+// line too.
+struct LineEnd {
+  std::string_view bytes;
+  std::string_view escaped;
+};
+constexpr LineEnd kLineEnds[] = {
+    {"\xc2\x85", "\\u0085"}, {"\xe2\x80\xa8", "\\u2028"}, {"\xe2\x80\xa9", "\\u2029"}};
+
+// The bytes at which Quote may have to escape: the rest are copied in runs, since it writes every
+// log line.
+constexpr auto kMayEscape = [] {
+  std::array<bool, 256> may{};
+  for (size_t byte = 0; byte < 0x20; ++byte) may[byte] = true;
+  may[0x7f] = true;
+  for (const char c : kSpecial) may[static_cast<unsigned char>(c)] = true;
+  for (const auto& line_end : kLineEnds) may[static_cast<unsigned char>(line_end.bytes[0])] = true;
+  return may;
+}();
 
 }  // namespace
 
@@ -84,18 +110,33 @@ std::optional<bool> ParseBool(std::string_view text) {
 }
 
 std::string Quote(std::string_view text) {
-  constexpr std::string_view kSpecial = "\"\\\n\r\t";
-  constexpr std::string_view kEscaped = "\"\\nrt";
-  std::string quoted = "\"";
-  for (const char c : text) {
-    if (const size_t at = kSpecial.find(c); at != std::string_view::npos) {
-      quoted += {'\\', kEscaped[at]};
-    } else if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) {
-      quoted += fmt::format("\\x{:02x}", static_cast<int>(c));
+  std::string quoted;
+  quoted.reserve(text.size() + 2);
+  quoted += '"';
+  size_t copied = 0;
+  for (size_t at = 0; at < text.size(); ++at) {
+    const auto byte = static_cast<unsigned char>(text[at]);
+    if (!kMayEscape[byte]) continue;
+    quoted.append(text.substr(copied, at - copied));
+    copied = at + 1;
+    if (const size_t special = kSpecial.find(text[at]); special != std::string_view::npos) {
+      quoted += {'\\', kEscaped[special]};
+    } else if (byte < 0x20 || byte == 0x7f) {
+      fmt::format_to(std::back_inserter(quoted), "\\x{:02x}", byte);
     } else {
-      quoted += c;
+      const auto rest = text.substr(at);
+      const auto* end = std::ranges::find_if(
+          kLineEnds, [&](const LineEnd& line_end) { return rest.starts_with(line_end.bytes); });
+      if (end == std::end(kLineEnds)) {
+        quoted += text[at];
+      } else {
+        quoted += end->escaped;
+        copied = at + end->bytes.size();
+        at = copied - 1;
+      }
     }
   }
+  quoted.append(text.substr(copied));
   return quoted += '"';
 }
 

@@ -34,7 +34,9 @@ std::optional<int64_t> ParseInt(std::string_view text);
 // 1, t, T, TRUE, true, True and their opposites; nothing for any other text.
 std::optional<bool> ParseBool(std::string_view text);
 
-// `text` in double quotes, with quotes, backslashes and control characters escaped.
+// `text` in double quotes, with quotes, backslashes, control characters and the Unicode line ends
+// U+0085, U+2028 and U+2029 escaped ("\x1b", "\u2028"), so that it stays on one line for any
+// reader.
 std::string Quote(std::string_view text);
 
 }  // namespace veltrane

@@ -4,21 +4,21 @@
 
 namespace veltrane::http {
 
-Status ReadQueryValue(std::string_view text, std::string& field) {
+Status ReadQueryValue(std::string_view /*key*/, std::string_view text, std::string& field) {
   field = text;
   return {};
 }
 
-Status ReadQueryValue(std::string_view text, bool& field) {
+Status ReadQueryValue(std::string_view key, std::string_view text, bool& field) {
   const auto value = ParseBool(text);
-  if (!value) return Fail("{} is not a boolean", Quote(text));
+  if (!value) return Fail("the query parameter {} is not a boolean", Quote(key));
   field = *value;
   return {};
 }
 
-Status ReadQueryValue(std::string_view text, int64_t& field) {
+Status ReadQueryValue(std::string_view key, std::string_view text, int64_t& field) {
   const auto value = ParseInt(text);
-  if (!value) return Fail("{} is not a 64-bit integer", Quote(text));
+  if (!value) return Fail("the query parameter {} is not a 64-bit integer", Quote(key));
   field = *value;
   return {};
 }

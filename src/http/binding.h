@@ -6,10 +6,11 @@
 
 namespace veltrane::http {
 
-// Set `field` from a query value that is not empty.
-Status ReadQueryValue(std::string_view text, std::string& field);
-Status ReadQueryValue(std::string_view text, bool& field);
-Status ReadQueryValue(std::string_view text, int64_t& field);
+// Set `field` from a query value that is not empty. A value that does not fit fails with a
+// message that names the key and the kind it wants, not the value.
+Status ReadQueryValue(std::string_view key, std::string_view text, std::string& field);
+Status ReadQueryValue(std::string_view key, std::string_view text, bool& field);
+Status ReadQueryValue(std::string_view key, std::string_view text, int64_t& field);
 
 // Keys match exactly, and only the first value of a key counts. An empty value is like none,
 // except to an optional, which its key sets whatever the value; a required optional whose key is
@@ -23,14 +24,14 @@ Result<T> BindQuery(const Query& query) {
     const std::optional<std::string_view> text = query.Find(field.key);
     if constexpr (kIsA<M, std::optional>) {
       if (text) {
-        status = ReadQueryValue(*text, value.emplace());
+        status = ReadQueryValue(field.key, *text, value.emplace());
       } else if (field.required) {
         status = Fail(R"(the query parameter "{}" is required)", field.key);
       }
     } else if (field.flag) {
       if constexpr (std::same_as<M, bool>) value = text == "true";
     } else if (text && !text->empty()) {
-      status = ReadQueryValue(*text, value);
+      status = ReadQueryValue(field.key, *text, value);
     }
   });
   TRY(std::move(status));

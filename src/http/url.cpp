@@ -73,6 +73,26 @@ bool IsLoopbackHost(std::string_view host) {
   return address && address->IsLoopback();
 }
 
+std::optional<std::string_view> PasswordOfAddress(std::string_view address) {
+  std::string_view rest = address;
+  if (const size_t scheme = address.find("://"); scheme != std::string_view::npos) {
+    // Before a scheme as whoever wrote it meant one, which may be no valid scheme ("-http").
+    if (address.substr(0, scheme).find_first_of(":/?#@") == std::string_view::npos) {
+      rest = address.substr(scheme + 3);
+    }
+  }
+  const size_t colon = rest.find(':');
+  if (colon == std::string_view::npos ||
+      rest.substr(0, colon).find_first_of("/?#") != std::string_view::npos) {
+    return std::nullopt;
+  }
+  size_t at = rest.substr(0, rest.find_first_of("/?#")).rfind('@');
+  if (at == std::string_view::npos) at = rest.rfind('@');
+  // An "@" before the ":" ends a user part without a password, and the ":" is the port's.
+  if (at == std::string_view::npos || at <= colon + 1) return std::nullopt;
+  return rest.substr(colon + 1, at - colon - 1);
+}
+
 std::string EscapePathSegment(std::string_view text) { return Escape(text, "-_.~$&+,:=@"); }
 
 std::string EscapePath(std::string_view text) { return Escape(text, "-_.~$&+,:=@/"); }

@@ -38,6 +38,15 @@ std::optional<std::string_view> HostOfAuthority(std::string_view authority);
 // 127.0.0.0/8, or "[::1]".
 bool IsLoopbackHost(std::string_view host);
 
+// The password in the user part of `address`, as whoever wrote the address meant it, although a
+// parser may read it otherwise: what stands between the first ":" after the scheme (or the start,
+// when there is none) and the last "@" of the authority; or, when the authority has no "@", the
+// last "@" of the whole text, for a password that holds "/", "?" or "#", which end an authority.
+// A "://" after a text that holds ":", "/", "?", "#" or "@", as in "u:p://q@h", follows no scheme
+// and belongs to such a password. A user part that holds "/", "?" or "#" has none. Nothing when
+// there is none, or when it is empty; otherwise a view into `address`.
+std::optional<std::string_view> PasswordOfAddress(std::string_view address);
+
 // Escapes a text so that it is exactly one segment of a path.
 std::string EscapePathSegment(std::string_view text);
 // Like EscapePathSegment, but slashes stay.

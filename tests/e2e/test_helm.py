@@ -1,10 +1,12 @@
 """Releases, charts and chart repositories, through the real helm against the test cluster."""
 
+import concurrent.futures
 import re
+from pathlib import Path
 
 import pytest
 
-from harness import write_script
+from harness import eventually, write_script
 from harness.charts import ChartRepository
 
 GREETING = "A greeting kept in a config map"
@@ -183,11 +185,43 @@ def test_passwords_stay_out_of_the_log(server, repository):
     assert ("/index.yaml", "Basic YW5uOnMzY3JldA==") in repository.requests  # ann:s3cret
     added = logged_values(server, "running helm command", "cmd")[-1]
     assert added == f"[repo add --no-update local {repository.url.replace('//', '//u:REDACTED@')} " \
-                    "--username ann --password REDACTED]"
+                    "--username ann --password-stdin]"
     server.post("/api/repositories", {"name": "local", "url": address, "password": "s3cret"}).error(
         500, "cannot create repository")
-    assert re.search(r'level=error msg="[^"]*already exists[^"]*" args="[^"]*--password REDACTED]"', server.log)
+    assert re.search(r'level=error msg="[^"]*already exists[^"]*" args="[^"]*--password-stdin]"', server.log)
     assert "s3cret" not in server.log and "in-address" not in server.log
+
+
+def test_a_repositorys_password_is_not_on_the_tools_command_line(server, repository):
+    # Every local user may read a process's command line while it waits on a slow repository.
+    repository.released.clear()
+    body = {"name": "slow", "url": repository.url, "username": "bob", "password": "TopSecretRepoPw1"}
+    with concurrent.futures.ThreadPoolExecutor() as pool:
+        answer = pool.submit(server.post, "/api/repositories", body)
+        eventually(lambda: repository.requests, "the tool asking for the index")
+        command_lines = [Path(f"/proc/{child}/cmdline").read_bytes().split(b"\0") for child in server.children]
+        repository.released.set()
+        assert answer.result().status == 200
+    assert [line[1:4] for line in command_lines] == [[b"repo", b"add", b"--no-update"]]
+    assert b"TopSecretRepoPw1" not in b" ".join(command_lines[0]), command_lines
+    assert repository.requests == [("/index.yaml", "Basic Ym9iOlRvcFNlY3JldFJlcG9QdzE=")]  # bob:TopSecretRepoPw1
+
+
+def test_parts_of_a_password_that_the_tools_parser_cuts_are_masked(server, repository):
+    # The tool's parser ends the host at the second ":", or the authority at "/", "?" or "#", and
+    # prints "bob:Kx9Q7/Zw7P" and "lookup bob:Kx9Q7: no such host"; without a scheme, "://" is no
+    # scheme's.
+    address = repository.url.replace("//", "//bob:Kx9Q7{}Zw7P@") + "/404/"
+    for cut in [":/", ":1/", ":?", ":#"]:
+        message = server.post("/api/repositories", {"name": "cut", "url": address.format(cut)}).error(
+            500, "cannot create repository")
+        assert "bob:REDACTED@" in message and "lookup bob:REDACTED: no such host" in message, message
+    host = repository.url.removeprefix("http://")
+    chart = f"bob:Kx9Q7://Zw7P@{host}/greeting-0.1.0.tgz"
+    message = install(server, "cut", chart=chart).error(500, "cannot create release")
+    assert f"got: bob:REDACTED@{host}/greeting-0.1.0.tgz" in message, message
+    assert logged_values(server, "running helm command", "cmd")[-1].startswith(f"[install cut bob:REDACTED@{host}/")
+    assert "Kx9Q7" not in server.log and "Zw7P" not in server.log
 
 
 def test_passwords_in_what_the_tool_prints_are_masked(server, repository):
@@ -308,8 +342,8 @@ SCOPE = ["--namespace", "ci", "--kube-context", "test"]
     ("GET", "/api/charts/repo/chart/values", {}, None, ["show", "values", "repo/chart"], ""),
     ("GET", "/api/charts/repo/chart/values", {"version": "2"}, None,
      ["show", "values", "repo/chart", "--version", "2"], ""),
-    ("POST", "/api/repositories", {}, {"name": "n", "url": "u", "password": "p"},
-     ["repo", "add", "--no-update", "n", "u", "--password", "p"], ""),
+    ("POST", "/api/repositories", {}, {"name": "n", "url": "u", "password": "p\n"},
+     ["repo", "add", "--no-update", "n", "u", "--password-stdin"], "p\n\n"),
     ("DELETE", "/api/repositories/n", {}, None, ["repo", "rm", "n"], ""),
 ])
 def test_command_lines(server, stand_in, method, path, query, body, arguments, given):

@@ -175,3 +175,8 @@ def test_the_request_log_keeps_secrets_and_cannot_be_forged(start):
     server.get("/x%0Atime=now%20level=info")
     server.logged(None, statusCode="404")
     assert "\ntime=now" not in server.log
+    # Many readers also split lines at the Unicode line ends.
+    for line_end in ["%e2%80%a8", "%e2%80%a9", "%c2%85"]:
+        server.get(f"/api/kind/pods/x{line_end}level=error%20msg=FORGED", context="c")
+    eventually(lambda: len(re.findall("^time=.* path=.*FORGED", server.log, re.MULTILINE)) == 3, "three lines")
+    assert not [line for line in server.log.splitlines() if line.startswith("level=")]

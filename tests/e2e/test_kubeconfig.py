@@ -20,6 +20,19 @@ def test_the_view_lists_every_entry_and_no_secret(server, cluster):
         ["test", "test", "", "true", "test"], ["second", "second", "", "", "second"], ["test", "", "1.10", "true", ""]]
 
 
+def test_the_view_masks_the_password_of_a_servers_address(server):
+    servers = [("https://user:URLSECRET10@example.invalid", "https://user:REDACTED@example.invalid"),
+               ("https://user:URL/SECRET11@example.invalid:6443", "https://user:REDACTED@example.invalid:6443"),
+               ("user:URLSECRET12@example.invalid", "user:REDACTED@example.invalid"),
+               ("https://user@example.invalid:6443/a:b@c", "https://user@example.invalid:6443/a:b@c")]
+    clusters = "".join(f"- name: c{i}\n  cluster: {{server: '{address}'}}\n" for i, (address, _) in enumerate(servers))
+    (server.home / "passwords").write_text("clusters:\n" + clusters)
+    server.set_preferences(kubeconfig="~/passwords")
+    assert [entry["cluster"]["server"] for entry in server.get("/api/config").ok()["clusters"]] == [
+        shown for _, shown in servers]
+    assert "URLSECRET" not in server.log
+
+
 def test_the_view_of_nothing(start):
     server = start()
     assert server.get("/api/config").text == '{"apiVersion":"v1","clusters":[],"contexts":[],"kind":"Config","users":[]}'

@@ -27,9 +27,14 @@ def package(folder, name, version):
 
 
 class ChartRepository:
-    """Serves `charts`, pairs of a name and a version of the chart in tests/charts/greeting."""
+    """Serves `charts`, pairs of a name and a version of the chart in tests/charts/greeting.
+
+    Each request waits until `released` is set, which it is from the start.
+    """
 
     def __init__(self, charts, folder=CHARTS / "greeting"):
+        self.released = threading.Event()
+        self.released.set()
         self.files = {}
         entries = {}
         self._server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), self._handler())
@@ -50,6 +55,7 @@ class ChartRepository:
         class Handler(http.server.BaseHTTPRequestHandler):
             def do_GET(self):  # noqa: N802
                 repository.requests.append((self.path, self.headers.get("Authorization")))
+                repository.released.wait()
                 body = repository.files.get(self.path.partition("?")[0])
                 self.send_response(200 if body else 404)
                 self.send_header("Content-Length", str(len(body or b"")))

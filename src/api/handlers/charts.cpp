@@ -51,20 +51,35 @@ Reply GetChart(Call& call, const TableQueryParams& query) {
   return Json(TRY(helm::GetChart(call.context(), repository, name), reason));
 }
 
-Reply GetChartReadme(Call& call) {
-  const auto& repository = call.Param("repository");
-  const auto& name = call.Param("name");
-  log::Info("get chart readme");
-  return Json(
-      TRY(helm::GetChartReadme(call.context(), repository, name), "cannot get chart readme"));
+// A read of one chart that binds nothing and logs before the run, the same road for each.
+struct ChartRead {
+  std::string_view path;
+  std::string_view summary;
+  // Written at info level, without fields, before the run.
+  std::string_view message;
+  std::string_view reason;
+  Result<RawJson> (*read)(const Context& context, std::string_view repository,
+                          std::string_view name);
+};
+
+template <auto kRead>
+Result<RawJson> ReadAsJson(const Context& context, std::string_view repository,
+                           std::string_view name) {
+  return ToRawJson(TRY(kRead(context, repository, name)));
 }
 
-Reply ListChartVersions(Call& call) {
+constexpr ChartRead kChartReads[] = {
+    {"/readme", "Get the readme of a chart", "get chart readme", "cannot get chart readme",
+     ReadAsJson<helm::GetChartReadme>},
+    {"/versions", "List every version of a chart", "list chart versions",
+     "cannot list chart versions", ReadAsJson<helm::ListChartVersions>},
+};
+
+Reply ReadChart(Call& call, const ChartRead& read) {
   const auto& repository = call.Param("repository");
   const auto& name = call.Param("name");
-  log::Info("list chart versions");
-  return Json(
-      TRY(helm::ListChartVersions(call.context(), repository, name), "cannot list chart versions"));
+  log::Info(read.message);
+  return Json(TRY(read.read(call.context(), repository, name), read.reason));
 }
 
 Reply GetChartValues(Call& call, const ChartValuesQueryParams& query) {
@@ -111,8 +126,10 @@ void AddChartRoutes(RouteTable& routes) {
   routes.Get(chart, GetChart, {tag, "Get a chart"});
   routes.Get(chart + "/values", GetChartValues, {tag, "Get the default values of a chart"})
       .SkipBadPairs();
-  routes.Get(chart + "/readme", GetChartReadme, {tag, "Get the readme of a chart"});
-  routes.Get(chart + "/versions", ListChartVersions, {tag, "List every version of a chart"});
+  for (const ChartRead& read : kChartReads) {
+    const auto handler = [&read](Call& call) { return ReadChart(call, read); };
+    routes.Get(chart + std::string(read.path), handler, {tag, std::string(read.summary)});
+  }
 
   const std::string repositories = "/repositories";
   routes.Get(repositories, ListRepositories, {"repositories", "List the chart repositories"});

@@ -4,9 +4,17 @@
 #include "base/log.h"
 #include "base/record_json.h"
 #include "base/yaml.h"
+#include "http/url.h"
 
 namespace veltrane::cluster {
 namespace {
+
+// A server's address may carry a user and a password, of which the view shows the user alone.
+void MaskPassword(std::string& address) {
+  if (const auto password = http::PasswordOfAddress(address)) {
+    address.replace(password->data() - address.data(), password->size(), log::kMask);
+  }
+}
 
 // As much of the file as can be understood.
 KubeConfig ReadKubeConfigAsYaml(const std::string& path) {
@@ -22,6 +30,7 @@ KubeConfig ReadKubeConfigAsYaml(const std::string& path) {
   if (const Status& status = parsed ? decoded : parsed; !status) {
     log::Error("cannot parse kubernetes config" + status.error().message);
   }
+  for (auto& entry : file.clusters) MaskPassword(entry.cluster.server);
   return file;
 }
 

@@ -1,4 +1,5 @@
-// What the front end is shown of the kubeconfig files: names and addresses, never a credential.
+// What the front end is shown of the kubeconfig files: names and addresses, never a credential. A
+// server's address that carries a password shows the mask in its place, "https://ann:REDACTED@h".
 #pragma once
 
 #include "kube/table.h"

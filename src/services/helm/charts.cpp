@@ -163,10 +163,14 @@ Status CreateRepository(const Context& context, const Repository& repository) {
   if (!repository.username.empty()) {
     arguments.insert(arguments.end(), {"--username", repository.username});
   }
+  // The tool reads its input whole and drops a "\n" and then a "\r" from its end: this line
+  // break keeps a password that itself ends in "\n", though one that ends in "\r" loses it.
+  std::string input;
   if (!repository.password.empty()) {
-    arguments.insert(arguments.end(), {"--password", repository.password});
+    arguments.emplace_back("--password-stdin");
+    input = repository.password + "\n";
   }
-  TRY(Execute(context, std::move(arguments), secrets));
+  TRY(ExecuteWithInput(context, std::move(input), std::move(arguments), secrets));
   return {};
 }
 

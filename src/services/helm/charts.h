@@ -43,8 +43,9 @@ bool IsChartOf(std::string_view chart, std::string_view name);
 Result<std::vector<Repository>> ListRepositories(const Context& context);
 Result<kube::Table> TableRepositories(const Context& context);
 
-// Adds the repository without downloading its index. The password is an argument; it and that of
-// the address are masked in the log and in the error.
+// Adds the repository without downloading its index. The password goes to the tool's standard
+// input, never onto its command line, which every local user may read; it and that of the
+// address are masked in the log and in the error.
 Status CreateRepository(const Context& context, const Repository& repository);
 
 Status DeleteRepository(const Context& context, std::string_view name);

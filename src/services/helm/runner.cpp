@@ -92,6 +92,11 @@ Result<std::string> Execute(const Context& context, Arguments arguments, const S
   return Run(context, std::move(arguments), "", {}, secrets);
 }
 
+Result<std::string> ExecuteWithInput(const Context& context, std::string input, Arguments arguments,
+                                     const Secrets& secrets) {
+  return Run(context, std::move(arguments), std::move(input), {}, secrets);
+}
+
 Status Positional(std::string_view what, std::string_view value, const Secrets& secrets) {
   if (!value.starts_with('-')) return {};
   return Fail("{} {} must not begin with \"-\"", what, Quote(secrets.Mask(std::string(value))));

@@ -65,6 +65,11 @@ Result<std::string> ExecuteWithInput(const Context& context, const Scope& scope,
 Result<std::string> Execute(const Context& context, Arguments arguments,
                             const Secrets& secrets = {});
 
+// A chart or repository command that reads `input` from its standard input, where a secret goes
+// that every local user could read on the command line.
+Result<std::string> ExecuteWithInput(const Context& context, std::string input, Arguments arguments,
+                                     const Secrets& secrets);
+
 // Fails when `value`, which comes from a request and stands where the tool reads no option,
 // would be read as one. The error quotes it masked with `secrets`.
 Status Positional(std::string_view what, std::string_view value, const Secrets& secrets = {});

@@ -16,6 +16,10 @@ namespace {
 // Shorter passwords are masked only where they stand between ":" and "@".
 constexpr size_t kShortest = 4;
 
+// Where a parser of addresses may cut a password: "/", "?" and "#" end an authority, ":" ends a
+// host, and "://" a scheme.
+constexpr std::string_view kCuts = "/?#:";
+
 // Where the password stands in `authority`, that of an address: in "user:secret@host", after the
 // first ":" of the user part, which ends at the last "@". Nothing without a user part, or with an
 // empty password or none.
@@ -122,21 +126,24 @@ std::string EscapedAsJson(std::string_view text) {
 Secrets::Secrets(std::initializer_list<std::string_view> addresses,
                  std::initializer_list<std::string_view> passwords) {
   for (const std::string_view address : addresses) {
-    const size_t scheme = address.find("://");
-    const auto rest = address.substr(scheme == std::string_view::npos ? 0 : scheme + 3);
-    const size_t colon = rest.find(':');
-    if (colon == std::string_view::npos ||
-        rest.substr(0, colon).find_first_of("/?#") != std::string_view::npos) {
-      continue;
-    }
-    size_t at = rest.substr(0, rest.find_first_of("/?#")).rfind('@');
-    if (at == std::string_view::npos || at < colon) at = rest.rfind('@');
-    if (at != std::string_view::npos && at > colon) Add(rest.substr(colon + 1, at - colon - 1));
+    if (const auto password = http::PasswordOfAddress(address)) Add(*password);
   }
   for (const std::string_view password : passwords) Add(password);
 }
 
 void Secrets::Add(std::string_view password) {
+  AddForms(password);
+  // A parser of addresses may split the password where it ends an authority, a host or a scheme,
+  // and the tool then prints the parts apart: "bob:Kx9Q7:/Zw7P@h" as "bob:Kx9Q7/Zw7P@h".
+  if (password.find_first_of(kCuts) == std::string_view::npos) return;
+  for (size_t start = 0; start <= password.size();) {
+    const size_t end = std::min(password.find_first_of(kCuts, start), password.size());
+    AddForms(password.substr(start, end - start));
+    start = end + 1;
+  }
+}
+
+void Secrets::AddForms(std::string_view password) {
   if (password.empty()) return;
   std::vector<std::string> shapes{std::string(password)};
   bool alone = password.size() >= kShortest;

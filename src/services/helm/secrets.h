@@ -20,21 +20,19 @@ class Secrets {
   // No password of the caller's: Mask still hides that of any address it finds.
   Secrets() = default;
 
-  // The passwords of `addresses`, which the caller gave, and `passwords`, given alone. The
-  // password of an address is what stands between the first ":" after its scheme (or its start,
-  // when it has none) and the last "@" of its authority; or, when the authority has none after
-  // that ":", the last "@" of the whole text, for a password that holds a "/", "?" or "#", which
-  // ends an authority. A user part that holds one of those three has no password.
+  // The passwords of `addresses`, which the caller gave (as http::PasswordOfAddress finds them),
+  // and `passwords`, given alone.
   explicit Secrets(std::initializer_list<std::string_view> addresses,
                    std::initializer_list<std::string_view> passwords = {});
 
   // `text` with every password masked: each of these, whatever characters it holds, wherever it
   // stands, in the forms in which the tool may print it (as given; unescaped and escaped again
-  // as the tool writes an address; each as a JSON string writes it); and that of any other address
+  // as the tool writes an address; each as a JSON string writes it), and so is each part of it
+  // that a parser of addresses may cut off, at "/", "?", "#" or ":"; and that of any other address
   // in `text` whose authority holds only what one may. A password of fewer than four characters,
-  // as given or unescaped, is masked only where it stands as one, between ":" and "@", so that it
-  // does not cut up the rest. Its cost is a scan of `text` for each form, and none when nothing is
-  // found.
+  // as given or unescaped, and a part of fewer, is masked only where it stands as one, between ":"
+  // and "@", so that it does not cut up the rest. Its cost is a scan of `text` for each form, and
+  // none when nothing is found.
   std::string Mask(std::string text) const;
 
  private:
@@ -45,7 +43,9 @@ class Secrets {
     size_t length = 0;
   };
 
+  // The forms of `password`, and those of each of its parts.
   void Add(std::string_view password);
+  void AddForms(std::string_view password);
 
   std::vector<Form> forms_;
 };

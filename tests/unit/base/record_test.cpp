@@ -45,5 +45,27 @@ TEST(Record, RefusesWhatDoesNotFit) {
   }
 }
 
+TEST(Record, NamesTheKindAndTheFieldOfWhatDoesNotFitButNeverItsValue) {
+  const struct {
+    std::string_view text;
+    std::string_view error;
+  } cases[] = {
+      {R"({"revision":98765432123})",
+       R"(json: cannot read number as a string in field "revision")"},
+      {R"({"revision":-1.5e300})", R"(json: cannot read number as a string in field "revision")"},
+      {R"({"count":"s3cret"})", R"(json: cannot read string as an int32 in field "count")"},
+      {R"({"count":98765432123})", R"(json: cannot read number as an int32 in field "count")"},
+      {R"({"count":true})", R"(json: cannot read bool as an int32 in field "count")"},
+      {R"({"inner":{"name":["s3cret"]}})",
+       R"(json: cannot read array as a string in field "name")"},
+      {R"({"inner":{"name":{"s3cret":1}}})",
+       R"(json: cannot read object as a string in field "name")"},
+      {R"({"list":["s3cret"]})", R"(json: cannot read string as an object in field "list")"},
+      {R"({"list":[null]})", R"(json: cannot read null as a list item in field "list")"},
+      {R"({"inner":98765432123})", R"(json: cannot read number as an object in field "inner")"},
+  };
+  for (const auto& [text, error] : cases) EXPECT_EQ(ErrorOf(Decode<Outer>(text)), error) << text;
+}
+
 }  // namespace
 }  // namespace veltrane

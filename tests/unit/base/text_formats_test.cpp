@@ -2,6 +2,7 @@
 #include "base/config/formats.h"
 #include "base/environment.h"
 #include "base/path.h"
+#include "base/text.h"
 #include "base/yaml.h"
 #include "results.h"
 
@@ -24,6 +25,26 @@ TEST(Base64, RoundTripsAndReportsWhereItFails) {
                                  {"====", 0}}) {
     EXPECT_EQ(ErrorOf(DecodeBase64(text)), fmt::format("illegal base64 data at input byte {}", at));
   }
+}
+
+TEST(Quote, KeepsTheTextOnOneLineForAnyReader) {
+  const struct {
+    std::string_view text;
+    std::string_view quoted;
+  } cases[] = {
+      {"a \"b\" \\ c\n\r\t\x1b\x7f", R"("a \"b\" \\ c\n\r\t\x1b\x7f")"},
+      // The Unicode line ends, beside characters that share their first bytes.
+      {"x\xe2\x80\xa8level=error\xe2\x80\xa9y\xc2\x85z", R"("x\u2028level=error\u2029y\u0085z")"},
+      // U+00E9, U+2027, U+2030, U+0084 and U+00A0.
+      {"\xc3\xa9 \xe2\x80\xa7 \xe2\x80\xb0 \xc2\x84 \xc2\xa0",
+       "\"\xc3\xa9 \xe2\x80\xa7 \xe2\x80\xb0 \xc2\x84 \xc2\xa0\""},
+      // Cut short, or no UTF-8 at all: bytes as they came.
+      {"\xe2\x80", "\"\xe2\x80\""},
+      {"\xc2", "\"\xc2\""},
+      {"\xe2\xa8\x80", "\"\xe2\xa8\x80\""},
+      {"", R"("")"},
+  };
+  for (const auto& [text, quoted] : cases) EXPECT_EQ(Quote(text), quoted) << text;
 }
 
 TEST(Path, ExpandsTheHomeFolder) {

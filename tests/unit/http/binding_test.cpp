@@ -43,7 +43,7 @@ TEST(BindQuery, ReadsFlagsOptionalsAndFirstValues) {
       {"name=a&context=c&table=1", "a true false c"},
       {"name=a&context=c&table=True&table=true", "a true false c"},
       {"name=a&context=c&table=", "a false false c"},
-      {"name=a&context=c&table=yes", R"("yes" is not a boolean)"},
+      {"name=a&context=c&table=s3cret", R"(the query parameter "table" is not a boolean)"},
       {"name=a", R"(the query parameter "context" is required)"},
       {"name=&context=c",
        "Key: 'Common.Name' Error:Field validation for 'Name' failed on the 'required' tag"},

@@ -33,6 +33,21 @@ TEST(Secrets, MaskTheCallersPasswordsInEveryFormThatTheToolPrints) {
       {Secrets{"http://u:a&b<c>\"d\\e/f@h/"},
        R"({"url":"http://u:a\u0026b\u003cc\u003e\"d\\e/f@h/","u":"a\u0026b\u003cc\u003e\"d\\e\/f"})",
        R"({"url":"http://u:REDACTED@h/","u":"REDACTED"})"},
+      // Cut by the tool's parser at ":", "/", "?" or "#", and each part printed apart: a part of
+      // fewer than four characters only between ":" and "@".
+      {Secrets{"http://bob:Kx9Q7:/Zw7P@127.0.0.1:1/404/"},
+       "looks like \"http://bob:Kx9Q7:/Zw7P@127.0.0.1:1/404/\": Get "
+       "\"http://bob:Kx9Q7/Zw7P@127.0.0.1:1/404/index.yaml\": lookup bob:Kx9Q7: no such host",
+       "looks like \"http://bob:REDACTED@127.0.0.1:1/404/\": Get "
+       "\"http://bob:REDACTED/REDACTED@127.0.0.1:1/404/index.yaml\": lookup bob:REDACTED: no such "
+       "host"},
+      {Secrets{"http://bob:Kx9Q7:?Zw7P@h/"}, "Get \"http://bob:Kx9Q7/index.yaml?Zw7P@h/\"",
+       "Get \"http://bob:REDACTED/index.yaml?REDACTED@h/\""},
+      {Secrets{"http://u:ab:/cdefg@h/"}, "Get \"http://u:ab/cdefg@h/\": lookup u:ab: no such host",
+       "Get \"http://u:ab/REDACTED@h/\": lookup u:ab: no such host"},
+      // No scheme, although "://" follows the user part.
+      {Secrets{"bob:Kx9Q7://Zw7P@127.0.0.1:1/a.tgz"}, "got: bob:Kx9Q7://Zw7P@127.0.0.1:1/a.tgz",
+       "got: bob:REDACTED@127.0.0.1:1/a.tgz"},
       // Given alone, and where it stands within other text.
       {Secrets({}, {"s3cret"}), "s3cret and xs3crety", "REDACTED and xREDACTEDy"},
       // "@" in the path after a whole authority is no part of the password.
