@@ -19,20 +19,36 @@ Verdict UserNotValidated() { return Deny(422, "User not validated", "user not va
 
 // A browser sends no "Origin" with what a page embeds or links to (an image, a script, a style
 // sheet, a frame, a link, a fetch without CORS), but marks such a request of another site's page
-// as "cross-site". Only a link followed to one of the root's pages, the API page or the health, is
-// let through; older browsers send neither header, and other programs may send whatever they like.
+// as "cross-site", and one of a page of the same site on another port as "same-site", since a port
+// does not count: on loopback that may be the page of a port forward. Only a link followed to one
+// of the root's pages, the API page or the health, is let through; older browsers send neither
+// header, and other programs may send whatever they like.
 Verdict CheckFetchSite(Group group, const http::HeaderList& headers) {
   constexpr std::string_view kOtherSite = "cross-site request without an origin refused";
-  if (!EqualsIgnoreCase(headers.Get("Sec-Fetch-Site"), "cross-site")) return {};
+  constexpr std::string_view kSameSite = "same-site request without an origin refused";
+  const std::string_view site = headers.Get("Sec-Fetch-Site");
+  const bool cross_site = EqualsIgnoreCase(site, "cross-site");
+  if (!cross_site && !EqualsIgnoreCase(site, "same-site")) return {};
   const bool navigates = EqualsIgnoreCase(headers.Get("Sec-Fetch-Mode"), "navigate") &&
                          EqualsIgnoreCase(headers.Get("Sec-Fetch-Dest"), "document");
   if (group == Group::kRoot && navigates) return {};
-  return Deny(403, kOtherSite, kOtherSite);
+  const std::string_view refusal = cross_site ? kOtherSite : kSameSite;
+  return Deny(403, refusal, refusal);
+}
+
+// The port of an origin's authority after its host, or the scheme's own; nothing when it is no
+// port at all.
+std::optional<uint16_t> PortOfOrigin(std::string_view scheme, std::string_view after_host) {
+  if (after_host.empty()) return EqualsIgnoreCase(scheme, "https") ? 443 : 80;
+  const auto port = ParseInt(after_host.substr(1));
+  if (!port || *port > UINT16_MAX) return std::nullopt;
+  return static_cast<uint16_t>(*port);
 }
 
 Verdict CheckSite(Group group, Call& call) {
   constexpr std::string_view kOtherSite = "cross-site request refused";
   constexpr std::string_view kOtherHost = "request for another host refused";
+  constexpr std::string_view kForwarded = "request from a forwarded port refused";
   if (call.services().settings.web) return {};
   const http::HeaderList& headers = call.exchange().request().headers;
   const std::string_view host_header = headers.Get("Host");
@@ -50,8 +66,17 @@ Verdict CheckSite(Group group, Call& call) {
   const std::string_view scheme = origin.substr(0, separator);
   if (!EqualsIgnoreCase(scheme, "http") && !EqualsIgnoreCase(scheme, "https")) return {};
   // An origin is a scheme and an authority, and nothing else.
-  const auto site = http::HostOfAuthority(origin.substr(separator + 3));
-  if (site && (http::IsLoopbackHost(*site) || (host && EqualsIgnoreCase(*site, *host)))) return {};
+  const std::string_view authority = origin.substr(separator + 3);
+  const auto site = http::HostOfAuthority(authority);
+  if (site && http::IsLoopbackHost(*site)) {
+    // A page that a forward of this server served into the browser is the pod's, not ours. Its
+    // tab may stay open after the forward has stopped.
+    const auto port = PortOfOrigin(scheme, authority.substr(site->size()));
+    if (port && call.services().port_forwards.HasListenedOn(*port))
+      return Deny(403, kForwarded, kForwarded);
+    return {};
+  }
+  if (site && host && EqualsIgnoreCase(*site, *host)) return {};
   return Deny(403, kOtherSite, kOtherSite);
 }
 

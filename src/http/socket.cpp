@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <climits>
 #include <memory>
+#include <optional>
 
 #include "base/text.h"
 #include "http/ip_address.h"
@@ -45,14 +46,16 @@ HostAndPort EndOf(int fd, int (*query)(int, sockaddr*, socklen_t*)) {
   return {host.data(), port.data()};
 }
 
-// Asked of every request, so without turning the address into text.
-bool IsLoopbackEnd(int fd, int (*query)(int, sockaddr*, socklen_t*)) {
+// Asked of every request, so without turning the address into text. Nothing when the end has no
+// IP address that can be read.
+std::optional<bool> IsLoopbackEnd(int fd, int (*query)(int, sockaddr*, socklen_t*)) {
   sockaddr_storage storage{};
   socklen_t size = sizeof storage;
   auto* address = reinterpret_cast<sockaddr*>(&storage);
-  if (query(fd, address, &size) != 0) return false;
+  if (query(fd, address, &size) != 0) return std::nullopt;
   const auto ip = IpAddress::Of(*address);
-  return ip && ip->IsLoopback();
+  if (!ip) return std::nullopt;
+  return ip->IsLoopback();
 }
 
 Result<HostAndPort> ParseAddress(std::string_view address) {
@@ -121,9 +124,9 @@ Status Socket::Send(std::span<const std::string_view> pieces) const {
 
 void Socket::FinishSending() const { shutdown(fd(), SHUT_WR); }
 
-bool Socket::IsPeerLoopback() const { return IsLoopbackEnd(fd(), getpeername); }
+bool Socket::IsPeerLoopback() const { return IsLoopbackEnd(fd(), getpeername).value_or(false); }
 
-bool Socket::IsLocalLoopback() const { return IsLoopbackEnd(fd(), getsockname); }
+bool Socket::IsLocalLoopback() const { return IsLoopbackEnd(fd(), getsockname).value_or(true); }
 
 Listener::Listener(Descriptor descriptor)
     : descriptor_(std::move(descriptor)), spare_(OpenSpare()) {}

@@ -30,10 +30,12 @@ class Socket {
   // Tells the peer that nothing more will come. Receiving goes on.
   void FinishSending() const;
 
-  // Whether the peer's address is a loopback address.
+  // Whether the peer's address is a loopback address; not when it cannot be read, since being on
+  // loopback is what grants more.
   bool IsPeerLoopback() const;
   // Whether the connection arrived at a loopback address of this machine, whatever address the
-  // listener was bound to.
+  // listener was bound to; also when that address cannot be read, since arriving on loopback is
+  // what asks for more checks.
   bool IsLocalLoopback() const;
 
  private:

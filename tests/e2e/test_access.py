@@ -21,6 +21,8 @@ NOT_VALIDATED = (422, {"error": "User not validated"})
 OTHER_SITE = (403, {"error": "cross-site request refused"})
 OTHER_HOST = (403, {"error": "request for another host refused"})
 NO_ORIGIN = (403, {"error": "cross-site request without an origin refused"})
+SAME_SITE = (403, {"error": "same-site request without an origin refused"})
+FORWARDED = (403, {"error": "request from a forwarded port refused"})
 UPGRADE = {"Connection": "Upgrade", "Upgrade": "websocket", "Sec-WebSocket-Version": "13",
            "Sec-WebSocket-Key": "dGhlIHNhbXBsZSBub25jZQ=="}
 EC_KEY, OTHER_EC_KEY = ec.generate_private_key(ec.SECP256R1()), ec.generate_private_key(ec.SECP256R1())
@@ -199,6 +201,16 @@ def test_bypassing_the_proxy_works_only_for_the_first_user_and_on_loopback(start
     assert [status(host) for host in (outside, "127.0.0.1", "[::1]")] == [422, 200, 200]
 
 
+def drive(server, cluster, name, headers):
+    """What a page gets that creates a namespace, opens a WebSocket to a pod and asks for the health; and
+    whether the namespace was made."""
+    created = server.post("/api/namespaces", json.dumps({"name": name}), headers={"Content-Type": "text/plain", **headers})
+    upgraded = server.get("/ws/namespaces/default/pods/p/logs", headers={**UPGRADE, **headers})
+    health = server.get("/healthz", context=None, headers=headers)
+    return [outcome(answer) if answer.status == 403 else answer.status for answer in (created, upgraded, health)], \
+        cluster.get("namespaces", name) is not None
+
+
 def test_pages_of_other_sites_cannot_drive_the_server(server, cluster):
     cluster.add(pod("p"))
     attacker = "http://attacker.example"
@@ -218,18 +230,32 @@ def test_pages_of_other_sites_cannot_drive_the_server(server, cluster):
         ({"Origin": "file://"}, None),
         ({"Origin": "app://veltrane"}, None),
     ]):
-        name = f"team-{number}"
-        created = server.post("/api/namespaces", json.dumps({"name": name}), headers={"Content-Type": "text/plain", **headers})
-        upgraded = server.get("/ws/namespaces/default/pods/p/logs", headers={**UPGRADE, **headers})
-        health = server.get("/healthz", context=None, headers=headers)
-        if refusal:
-            assert [outcome(answer) for answer in (created, upgraded, health)] == [refusal] * 3, headers
-            assert cluster.get("namespaces", name) is None
-        else:
-            assert [answer.status for answer in (created, upgraded, health)] == [200, 101, 200], headers
-            assert cluster.get("namespaces", name)
+        expected = ([refusal] * 3, False) if refusal else ([200, 101, 200], True)
+        assert drive(server, cluster, f"team-{number}", headers) == expected, headers
     server.logged(None, level="warning", statusCode="403", method="GET", path="/ws/namespaces/default/pods/p/logs")
     server.logged("cross-site request refused", level="error")
+
+
+def test_pages_served_through_a_forward_of_the_server_cannot_drive_it(server, cluster):
+    """Such a page is the pod's, on a loopback origin; its tab stays open after the forward has stopped."""
+    cluster.add(pod("p"))
+    first = server.post("/api/portforward/default/pods/p/80").ok()["localPort"]
+    replacing = server.post("/api/portforward/default/pods/p/80").ok()["localPort"]
+    stopped = server.post("/api/portforward/default/pods/p/81").ok()["localPort"]
+    assert server.delete("/api/portforward/default/pods/p/81").status == 200
+    assert len({first, replacing, stopped, server.port}) == 4
+    for number, headers in enumerate([
+        *({"Origin": origin} for origin in (f"http://localhost:{first}", f"http://127.0.0.1:{replacing}",
+                                            f"https://[::1]:{stopped}", f"HTTP://LocalHost:{first}", f"http://127.0.0.9:{first}")),
+        {"Origin": f"http://127.0.0.1:{stopped}", "Sec-Fetch-Site": "same-origin"},
+    ]):
+        assert drive(server, cluster, f"forwarded-{number}", headers) == ([FORWARDED] * 3, False), headers
+    # A loopback page on any other port is the front end; a program sends neither header.
+    for number, headers in enumerate([{"Origin": "http://localhost:3000"}, {"Origin": f"http://127.0.0.1:{server.port}"},
+                                      {"Origin": "http://localhost"}, {}]):
+        assert drive(server, cluster, f"front-end-{number}", headers) == ([200, 101, 200], True), headers
+    server.logged(None, level="warning", statusCode="403", method="POST", path="/api/namespaces")
+    server.logged("request from a forwarded port refused", level="error")
 
 
 def test_what_pages_of_other_sites_embed_or_link_to_is_refused(server, cluster):
@@ -248,6 +274,11 @@ def test_what_pages_of_other_sites_embed_or_link_to_is_refused(server, cluster):
         ("/healthz", image, NO_ORIGIN),
         ("/swagger/index.html", {**link, "Sec-Fetch-Dest": "iframe"}, NO_ORIGIN),
         ("/swagger/index.html", {**link, "Sec-Fetch-Mode": "no-cors"}, NO_ORIGIN),
+        # A page of the same site on another port, as the page of a port forward is, is held to the same.
+        (pods, {**image, "Sec-Fetch-Site": "same-site"}, SAME_SITE),
+        ("/api/contexts", {**link, "Sec-Fetch-Site": "Same-Site"}, SAME_SITE),
+        ("/healthz", {**image, "Sec-Fetch-Site": "same-site"}, SAME_SITE),
+        ("/swagger/index.html", {**link, "Sec-Fetch-Site": "same-site", "Sec-Fetch-Dest": "iframe"}, SAME_SITE),
         # What carries an Origin is judged by it.
         (pods, {**image, "Origin": "http://attacker.example"}, OTHER_SITE),
         (pods, {**image, "Origin": "http://localhost:3000"}, 200),
@@ -256,8 +287,9 @@ def test_what_pages_of_other_sites_embed_or_link_to_is_refused(server, cluster):
         ("/healthz", link, 200),
         ("/swagger/index.html", link, 200),
         ("/swagger/swagger-ui.css", link, 200),
+        ("/swagger/index.html", {**link, "Sec-Fetch-Site": "same-site"}, 200),
+        (pods, {**image, "Sec-Fetch-Site": "same-site", "Origin": "http://localhost:3000"}, 200),
         (pods, {**image, "Sec-Fetch-Site": "same-origin"}, 200),
-        (pods, {**image, "Sec-Fetch-Site": "same-site"}, 200),
         (pods, {**link, "Sec-Fetch-Site": "none"}, 200),  # typed into the address bar
         (pods, {}, 200),
     ]:
@@ -267,6 +299,7 @@ def test_what_pages_of_other_sites_embed_or_link_to_is_refused(server, cluster):
             assert not cluster.sent("GET", "/pods"), headers
     server.logged(None, level="warning", statusCode="403", method="GET", path="/api/contexts")
     server.logged("cross-site request without an origin refused", level="error")
+    server.logged("same-site request without an origin refused", level="error")
 
 
 @pytest.mark.parametrize("address", ["127.0.0.1:0", "localhost:0", ":0", "0.0.0.0:0", "[::]:0"])

@@ -13,6 +13,7 @@ from selenium.webdriver.common.by import By
 from swagger_spec_validator.validator20 import validate_spec
 
 from cluster.demo import populate
+from cluster.objects import pod
 from harness import eventually
 
 
@@ -133,11 +134,56 @@ def test_a_page_of_another_site_can_only_link_to_it(server, cluster, browser, pa
     browser.find_element(By.ID, "link").click()
     assert "Veltrane Backend" in browser.find_element(By.CSS_SELECTOR, ".info .title").text
 
-    # A page of the same site, on another port, is not refused; yet it cannot show the page in a frame.
+    # A page of the same site, on another port, is refused a frame too; nor could it show the page in one.
     (folder / "same-site.html").write_text(f'<!DOCTYPE html><iframe src="{server.url}/swagger/index.html"></iframe>')
     browser.get(f"http://127.0.0.1:{port}/same-site.html")
     browser.switch_to.frame(browser.find_element(By.TAG_NAME, "iframe"))
-    eventually(lambda: browser.execute_script("return location.href").startswith("chrome-error:"), "the frame refused")
+    eventually(lambda: "same-site request without an origin refused" in browser.find_element(By.TAG_NAME, "body").text,
+               "the frame refused")
     for name in "index.html", "doc.json":
         headers = server.get(f"/swagger/{name}", context=None).headers
         assert (headers["Content-Security-Policy"], headers["X-Frame-Options"]) == ("frame-ancestors 'none'", "DENY")
+
+
+def test_a_page_served_through_a_forward_cannot_drive_the_server(server, cluster, browser, pages):
+    """The pod's page is on loopback, at the forward's port: the same site as the server, at another port."""
+    folder, pod_port = pages
+    cluster.add(pod("web"))
+    api = f"{server.url}/api/namespaces?context=test"
+    (folder / "index.html").write_text(f"""<!DOCTYPE html>
+<img src="{server.url}/api/kind/pods?context=test&namespace=default">
+<script src="{server.url}/api/contexts"></script>
+<form id="form" method="POST" enctype="text/plain" action="{api}&by=by-form" target="sink">
+  <input name='{{"name":"by-form","x":"' value='"}}'>
+</form>
+<iframe name="sink"></iframe>
+<script>
+  function create(name) {{
+    return fetch("{api}&by=" + name, {{mode: "no-cors", method: "POST", body: JSON.stringify({{name}})}});
+  }}
+  const socket = new WebSocket("{server.url.replace('http', 'ws')}/ws/namespaces/default/pods/web/exec?context=test&shell=sh");
+  socket.onopen = () => {{ socket.send("id\\n"); document.title += " opened"; }};
+  socket.onclose = () => document.title += " closed";
+  create("by-fetch").finally(() => document.title += " fetched");
+  document.getElementById("form").submit();
+</script>
+""")
+    local_port = server.post(f"/api/portforward/default/pods/web/{pod_port}").ok()["localPort"]
+    browser.get(f"http://127.0.0.1:{local_port}/")
+    eventually(lambda: "fetched" in browser.title and ("closed" in browser.title or "opened" in browser.title),
+               "the fetch and the socket")
+    for method, path, by in [("POST", "/api/namespaces", "by-fetch"), ("POST", "/api/namespaces", "by-form"),
+                             ("GET", "/api/kind/pods", None), ("GET", "/api/contexts", None),
+                             ("GET", "/ws/namespaces/default/pods/web/exec", None)]:
+        server.logged(None, statusCode="403", method=method, path=path, **({"params": f"context=test&by={by}"} if by else {}))
+    # The tab stays open when the forward stops, and stays refused.
+    assert server.delete(f"/api/portforward/default/pods/web/{pod_port}").status == 200
+    browser.execute_script('create("by-after").finally(() => document.title = "again")')
+    eventually(lambda: browser.title == "again", "the fetch after the stop")
+    server.logged(None, statusCode="403", method="POST", path="/api/namespaces", params="context=test&by=by-after")
+    assert not cluster.sent("GET", "/pods") and not cluster.sent("POST", "/v1/namespaces$|/exec")
+
+    # The same page served on loopback by another program counts as the front end.
+    browser.get(f"http://127.0.0.1:{pod_port}/")
+    eventually(lambda: "fetched" in browser.title, "the fetch")
+    server.logged(None, statusCode="200", method="POST", path="/api/namespaces", params="context=test&by=by-fetch")

@@ -60,6 +60,7 @@ Result<Portforward> PortForwards::Start(const Context& context, const kube::Clie
   auto forwarder = TRY(
       kube::PortForwarder::Start(context, client, target.ns, target.pod, target.container_port));
   forward.local_port = forwarder->local_port();
+  RecordListening(forward.local_port);
 
   std::unique_ptr<kube::PortForwarder> raced;
   std::lock_guard lock(mutex_);
@@ -85,6 +86,16 @@ uint16_t PortForwards::LocalPort(const std::string& key) const {
   std::lock_guard lock(mutex_);
   const auto entry = std::ranges::find(forwards_, key, [](const auto& f) { return ForwardKey(f); });
   return entry == forwards_.end() ? 0 : entry->local_port;
+}
+
+bool PortForwards::HasListenedOn(uint16_t port) const {
+  const uint64_t bit = uint64_t{1} << (port % kPortsPerWord);
+  return (listened_on_[port / kPortsPerWord].load(std::memory_order_acquire) & bit) != 0;
+}
+
+void PortForwards::RecordListening(uint16_t port) {
+  const uint64_t bit = uint64_t{1} << (port % kPortsPerWord);
+  listened_on_[port / kPortsPerWord].fetch_or(bit, std::memory_order_release);
 }
 
 }  // namespace veltrane::streams

@@ -1,6 +1,8 @@
 // Local port forwards into pods: the registry of those that run, and how each is started.
 #pragma once
 
+#include <array>
+#include <atomic>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -55,8 +57,9 @@ std::string ForwardKey(std::string_view context, std::string_view ns, std::strin
 std::string ForwardKey(const Portforward& forward);
 
 // The forwards of the process, in the order in which they were registered: at most one per key.
-// A forward that loses its connection stays listed until it is stopped or replaced. Thread-safe;
-// no lock is held while a forward is dialled or stopped.
+// A forward that loses its connection stays listed until it is stopped or replaced. It also keeps,
+// for the life of the process, every local port that a forward has listened on. Thread-safe; no
+// lock is held while a forward is dialled or stopped.
 class PortForwards {
  public:
   PortForwards() = default;
@@ -76,13 +79,23 @@ class PortForwards {
   // The local port of the first forward of that key; 0 when there is none.
   uint16_t LocalPort(const std::string& key) const;
 
+  // Whether a forward of this process has listened on that local port, now or at any time since
+  // it started: a page that the forward served may still be open after it has stopped or been
+  // replaced. Takes no lock, since it is asked of requests that name a loopback origin.
+  bool HasListenedOn(uint16_t port) const;
+
  private:
+  static constexpr size_t kPortsPerWord = 64;
+
+  void RecordListening(uint16_t port);
   // Takes the key out of the registry, and hands its forwarder over to be stopped. Under mutex_.
   std::unique_ptr<kube::PortForwarder> Unregister(const std::string& key);
 
   mutable std::mutex mutex_;
   std::vector<Portforward> forwards_;
   std::map<std::string, std::unique_ptr<kube::PortForwarder>> running_;
+  // One bit for each port; a bit once set is never cleared.
+  std::array<std::atomic<uint64_t>, (UINT16_MAX + 1) / kPortsPerWord> listened_on_{};
 };
 
 }  // namespace veltrane::streams
