@@ -59,7 +59,7 @@ class JsonBudget final : public json::memory_resource {
   bool exceeded_ = false;
 };
 
-// The budget of a request body of `length` bytes.
+// The budget of a request body of `length` bytes: eight bytes for each of them, and 1 MiB more.
 size_t BodyBudget(size_t length);
 
 // Like ParseJson and ParseFirstJson, into memory that `budget` counts: past it, the parse fails
