@@ -141,7 +141,7 @@ Verdict ValidateUser(Call& call) {
 }  // namespace
 
 Verdict CheckAccess(Group group, Call& call) {
-  TRY(CheckBodyLength(call.exchange()));
+  TRY(CheckBodyLength(call));
   TRY(CheckSite(group, call));
   if (group == Group::kRoot) return {};
   TRY(CheckToken(group, call));
@@ -153,9 +153,9 @@ Verdict CheckAccess(Group group, Call& call) {
   return ValidateUser(call);
 }
 
-Verdict CheckBodyLength(const http::Exchange& exchange) {
+Verdict CheckBodyLength(const Call& call) {
   constexpr std::string_view kTooLarge = "request body too large";
-  if (exchange.AnnouncesMoreThan(kMostBody) || exchange.body_too_large())
+  if (call.exchange().AnnouncesMoreThan(kMostBody) || call.body_too_large())
     return Deny(413, kTooLarge, kTooLarge);
   return {};
 }

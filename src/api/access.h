@@ -32,7 +32,7 @@ using Verdict = std::expected<void, http::Response>;
 Verdict CheckAccess(Group group, Call& call);
 
 // Refuses with 413 a request that announces a body larger than kMostBody, or whose body was found
-// larger while it was read.
-Verdict CheckBodyLength(const http::Exchange& exchange);
+// larger while it was read, or too costly to parse and bind (Call::body_too_large).
+Verdict CheckBodyLength(const Call& call);
 
 }  // namespace veltrane::api

@@ -19,6 +19,17 @@ Checked<std::string> Call::RawBody() {
   return TRY(std::move(body), kModelValidationError, 400);
 }
 
+Checked<std::string> Call::ObjectText() {
+  auto text = TRY(RawBody());
+  // The handler parses the text again, without a budget: a parse costs the same each time.
+  JsonBudget budget(BodyBudget(text.size()));
+  static_cast<void>(ParseJson(text, budget));
+  body_too_costly_ = budget.exceeded();
+  if (body_too_costly_)
+    return Propagate(Error{"request body too large to parse"}, kModelValidationError, 400);
+  return text;
+}
+
 Checked<kube::Client> Call::Connect(std::string_view context) {
   return TRY(services_.connector.GetClient(context, Caller()), kCannotConnect);
 }

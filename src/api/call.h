@@ -17,9 +17,9 @@ struct Binder;
 inline constexpr std::string_view kUserHeader = "X-Pomerium-Authenticated-User-Email";
 inline constexpr std::string_view kGroupsHeader = "X-Pomerium-Authenticated-User-Groups";
 
-// The largest request body that is taken, far beyond any that the front end sends: the API server
-// itself takes no object over 3 MiB.
-inline constexpr size_t kMostBody = size_t{32} << 20;
+// The largest request body that is taken: the API server's own limit, since it takes no object
+// that is longer.
+inline constexpr size_t kMostBody = size_t{3} << 20;
 
 // Lives on the request's thread for as long as the request. The steps that can fail return their
 // own answers: 400 "model validation error" for binding, 500 "cannot connect to kubernetes" for
@@ -31,6 +31,7 @@ class Call {
 
   Services& services() { return services_; }
   http::Exchange& exchange() { return exchange_; }
+  const http::Exchange& exchange() const { return exchange_; }
 
   // Ends when the client hangs up.
   const Context& context() const { return exchange_.context(); }
@@ -45,6 +46,10 @@ class Call {
 
   // Whether the body failed to bind, which the request log reports.
   bool body_refused() const { return body_refused_; }
+
+  // Whether the body was too large to read, or to parse and bind within its budget (BodyBudget);
+  // the gateway answers either with 413.
+  bool body_too_large() const { return exchange_.body_too_large() || body_too_costly_; }
 
   // The caller's connection to the cluster of a kubeconfig context.
   Checked<kube::Client> Connect(std::string_view context);
@@ -69,18 +74,26 @@ class Call {
   template <IsRecord T>
   Checked<T> BindBody() {
     const auto text = TRY(RawBody());
-    auto record = http::BindJson<T>(text);
-    body_refused_ = !record;
+    JsonBudget budget(BodyBudget(text.size()));
+    auto record = http::BindJson<T>(text, budget);
+    body_too_costly_ = budget.exceeded();
+    body_refused_ = !record && !body_too_costly_;
     return TRY(std::move(record), kModelValidationError, 400);
   }
 
   // At most kMostBody bytes; a longer body fails, and the gateway answers it with 413.
   Checked<std::string> RawBody();
 
+  // The body as RawBody gives it, once it is known to parse within its budget, as the handler will
+  // parse it; one that does not fails too, for 413. A body that is no JSON at all is the
+  // handler's to answer.
+  Checked<std::string> ObjectText();
+
   Services& services_;
   http::Exchange& exchange_;
   const http::PathParameters parameters_;
   bool body_refused_ = false;
+  bool body_too_costly_ = false;
 };
 
 }  // namespace veltrane::api

@@ -16,8 +16,7 @@ http::Response Run(const Route& route, Call& call) {
     if (auto verdict = CheckAccess(route.group, call); !verdict) return std::move(verdict).error();
     auto reply = route.handler(call, route);
     // Whatever the handler made of it, a body that turned out too large is answered alike.
-    if (auto verdict = CheckBodyLength(call.exchange()); !verdict)
-      return std::move(verdict).error();
+    if (auto verdict = CheckBodyLength(call); !verdict) return std::move(verdict).error();
     return reply ? *std::move(reply) : HandleError(reply.error());
   } catch (const std::exception& exception) {
     LogPanic(call.exchange().request(), exception.what());

@@ -23,7 +23,8 @@ namespace veltrane::api {
 template <typename T>
 struct Body : T {};
 
-// The body as any Kubernetes object, which the handler takes whole (see Deferred).
+// The body as any Kubernetes object, which the handler takes whole (see Deferred). Its text is
+// known to parse within its budget (JsonBudget), as the handler's own parse of it will.
 struct ObjectBody {
   std::string text;
 };
@@ -112,7 +113,7 @@ struct Binder {
     return Body<T>{TRY(call.BindBody<T>())};
   }
   static Checked<ObjectBody> Bind(Call& call, const Route&, Tag<ObjectBody>) {
-    return ObjectBody{TRY(call.RawBody())};
+    return ObjectBody{TRY(call.ObjectText())};
   }
 };
 

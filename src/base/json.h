@@ -28,6 +28,45 @@ Result<json::object> ParseJsonObject(std::string_view text);
 // Parses the first value of a text and ignores what follows it.
 Result<json::value> ParseFirstJson(std::string_view text);
 
+// What a parse may hold at once, the tree built so far and the parser's own stack, and what is
+// charged beside it while the tree is read. A request body is parsed under one of
+// BodyBudget(its length), so that no shape of text can make its tree much larger than itself. A
+// value parsed under a budget lives in it and must not outlive it, nor be copied but by assigning
+// it to a value of its own. Belongs to one thread.
+class JsonBudget final : public json::memory_resource {
+ public:
+  explicit JsonBudget(size_t most) : most_(most) {}
+  JsonBudget(const JsonBudget&) = delete;
+  JsonBudget& operator=(const JsonBudget&) = delete;
+
+  // Takes `bytes` that the caller holds beside the tree. False, and the budget is exceeded, if
+  // they do not fit; they are never given back.
+  bool Charge(size_t bytes);
+
+  // Whether a parse or a charge was refused for passing the budget.
+  bool exceeded() const { return exceeded_; }
+  // The most that it has held at once.
+  size_t peak() const { return peak_; }
+
+ private:
+  void* do_allocate(size_t bytes, size_t alignment) override;
+  void do_deallocate(void* block, size_t bytes, size_t alignment) override;
+  bool do_is_equal(const memory_resource& other) const noexcept override { return this == &other; }
+
+  const size_t most_;
+  size_t held_ = 0;
+  size_t peak_ = 0;
+  bool exceeded_ = false;
+};
+
+// The budget of a request body of `length` bytes: eight bytes for each of them, and 1 MiB more.
+size_t BodyBudget(size_t length);
+
+// Like ParseJson and ParseFirstJson, into memory that `budget` counts: past it, the parse fails
+// and the budget is exceeded.
+Result<json::value> ParseJson(std::string_view text, JsonBudget& budget);
+Result<json::value> ParseFirstJson(std::string_view text, JsonBudget& budget);
+
 // Compact JSON that is safe inside HTML: "<", ">" and "&" are escaped. Bytes that are not UTF-8
 // become U+FFFD.
 std::string WriteJson(const json::value& value);

@@ -52,6 +52,12 @@ namespace record_detail {
 // Fills values from JSON. It goes on after a mismatch and remembers the first.
 class Decoder {
  public:
+  // `budget`, if any, is charged for the items of the lists and maps that are filled, which may
+  // take more room than the values that they come from, and filling stops where it is exceeded.
+  // What is copied of the tree, texts and JSON values, takes no more room than the tree itself,
+  // since each part of it is read once.
+  explicit Decoder(JsonBudget* budget = nullptr) : budget_(budget) {}
+
   template <typename T>
   void Read(const json::value& source, std::string_view key, T& target) {
     if constexpr (requires { target.FromJson(source); }) {
@@ -80,8 +86,11 @@ class Decoder {
   template <typename T>
   void ReadPresent(const json::value& source, std::string_view key, std::vector<T>& target) {
     if (!Expect(source.is_array(), source, key, "a list")) return;
+    const json::array& items = source.get_array();
+    if (!Afford(items.size() * sizeof(T))) return;
     target.clear();
-    for (const auto& item : source.get_array()) {
+    target.reserve(items.size());
+    for (const auto& item : items) {
       if (Expect(!item.is_null(), item, key, "a list item")) Read(item, key, target.emplace_back());
     }
   }
@@ -90,6 +99,9 @@ class Decoder {
   void ReadPresent(const json::value& source, std::string_view key,
                    std::map<std::string, T>& target) {
     if (!Expect(source.is_object(), source, key, "an object")) return;
+    // A node of the tree holds three links and a colour beside its member.
+    constexpr size_t kNode = sizeof(typename std::map<std::string, T>::value_type) + 32;
+    if (!Afford(source.get_object().size() * kNode)) return;
     for (const auto& member : source.get_object()) Read(member.value(), key, target[member.key()]);
   }
 
@@ -107,6 +119,14 @@ class Decoder {
   // Returns `fits`, and notes the mismatch when it is false.
   bool Expect(bool fits, const json::value& source, std::string_view key, std::string_view wanted);
 
+  // Charges the budget with `bytes`; false, and the failure noted, when they do not fit.
+  bool Afford(size_t bytes) {
+    if (budget_ == nullptr || budget_->Charge(bytes)) return true;
+    if (status_) status_ = Fail("JSON text too large to bind");
+    return false;
+  }
+
+  JsonBudget* budget_;
   Status status_;
 };
 
@@ -114,10 +134,11 @@ class Decoder {
 
 // Reads `source` over `target`. Keys match in any case, unknown keys are ignored, and null leaves
 // a field as it was (an optional becomes absent). A value of the wrong type, a number that does not
-// fit and a null in a list fail; everything else is taken all the same. No rule is applied.
+// fit and a null in a list fail; everything else is taken all the same. No rule is applied. With
+// a budget, the lists and maps that are filled are charged to it (see Decoder).
 template <typename T>
-Status DecodeInto(const json::value& source, T& target) {
-  record_detail::Decoder decoder;
+Status DecodeInto(const json::value& source, T& target, JsonBudget* budget = nullptr) {
+  record_detail::Decoder decoder(budget);
   decoder.Read(source, "", target);
   return decoder.status();
 }

@@ -39,14 +39,22 @@ Result<T> BindQuery(const Query& query) {
   return record;
 }
 
-// Reads the first JSON value of `body` by the rules of DecodeInto.
+// Reads the first JSON value of `body` by the rules of DecodeInto, parsing and filling the record
+// under `budget`: one that is exceeded fails the binding.
 template <IsRecord T>
-Result<T> BindJson(std::string_view body) {
-  const auto source = TRY(ParseFirstJson(body));
+Result<T> BindJson(std::string_view body, JsonBudget& budget) {
+  const auto source = TRY(ParseFirstJson(body, budget));
   T record{};
-  TRY(DecodeInto(source, record));
+  TRY(DecodeInto(source, record, &budget));
   TRY(Validate(record));
   return record;
+}
+
+// Under the budget of a body of its length.
+template <IsRecord T>
+Result<T> BindJson(std::string_view body) {
+  JsonBudget budget(BodyBudget(body.size()));
+  return BindJson<T>(body, budget);
 }
 
 }  // namespace veltrane::http

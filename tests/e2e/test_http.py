@@ -4,6 +4,7 @@ import http.client
 import json
 import re
 import select
+import threading
 from pathlib import Path
 
 import pytest
@@ -11,7 +12,7 @@ import pytest
 from harness import PRESET, eventually
 
 BODY = b'{"kubeconfig":"a"}'
-MOST_BODY = 32 << 20
+MOST_BODY = 3 << 20
 TOO_LARGE = b'{"error":"request body too large"}'
 
 
@@ -102,6 +103,71 @@ def test_a_body_is_held_once(server, framing):
     assert server.resident_mb - memory < count * (MOST_BODY >> 20) * (6 if PRESET == "tsan" else 1.25)
     for connection in connections:
         connection.close()
+
+
+def filled(item, head=b'{"junk":[', tail=b"]}", size=MOST_BODY - 1):
+    """A body of `size` bytes: `item` as often as it fits between `head` and `tail`, and blanks."""
+    count = (size - len(head) - len(tail) + 1) // (len(item) + 1)
+    body = head + b",".join([item] * count) + tail
+    return body[:-len(tail)] + b" " * (size - len(body)) + tail
+
+
+# Of nearly the limit's length, each has a tree of many times that: "zeros" the largest for its
+# length, one value every two bytes.
+COSTLY = {
+    "zeros": filled(b"0"),
+    "small objects": filled(b'{"a":0}'),
+    "deep nesting": filled(b"[" * 400 + b"]" * 400),
+    "short keys": filled(b'"a":0', head=b'{"junk":{', tail=b"}}"),
+}
+
+
+@pytest.mark.parametrize("shape", COSTLY)
+def test_bodies_whose_trees_would_be_large_are_refused(start, shape):
+    """Eight at once, which would take gigabytes to parse, take a small multiple of their length."""
+    # Memory that the address sanitizer holds back after it is freed would count as well.
+    server = start(env={"ASAN_OPTIONS": "quarantine_size_mb=0"})
+    body, answers = COSTLY[shape], []
+
+    def post():
+        answers.append(server.post("/api/namespaces", body))
+
+    memory = server.resident_mb
+    posts = [threading.Thread(target=post) for _ in range(8)]
+    for thread in posts:
+        thread.start()
+    for thread in posts:
+        thread.join()
+    # The sanitizers shadow what is written and pad each block: the thread sanitizer the most.
+    assert server.peak_resident_mb - memory < 400 * {"tsan": 5, "asan": 2}.get(PRESET, 1)
+    assert {(answer.status, answer.text) for answer in answers} == {(413, TOO_LARGE.decode())}
+    server.logged(None, level="warning", statusCode="413", method="POST", path="/api/namespaces")
+    server.logged("request body too large", level="error")
+
+
+def test_every_body_is_parsed_within_its_budget(server, cluster):
+    cluster.define("example.com", "v1", "widgets", "Widget")
+    for method, path in [
+        ("POST", "/api/namespaces"),
+        ("PUT", "/api/preferences"),
+        ("POST", "/api/users"),
+        ("PUT", "/api/users/a"),
+        ("POST", "/api/kind"),
+        ("PUT", "/api/kind/widgets/a"),
+        ("PUT", "/api/customresources/example.com/v1/widgets/a"),
+    ]:
+        answer = server.request(method, path, COSTLY["zeros"])
+        assert (answer.status, answer.text) == (413, TOO_LARGE.decode()), path
+    assert cluster.sent("POST") == cluster.sent("PUT") == []
+    assert not (server.folder / "users.json").exists() and not (server.folder / "preferences.json").exists()
+
+
+def test_an_object_of_nearly_the_limit_is_created(server, cluster):
+    labels = {f"l{number:05}": "v" * 90 for number in range(30_000)}
+    body = json.dumps({"apiVersion": "v1", "kind": "ConfigMap", "metadata": {"name": "a", "labels": labels}})
+    assert 3_000_000 < len(body) < MOST_BODY
+    assert server.post("/api/kind", body, namespace="default").ok()["metadata"]["labels"] == labels
+    assert cluster.get("configmaps", "a", "default")["metadata"]["labels"] == labels
 
 
 def test_malformed_http_harms_nobody_else(server):

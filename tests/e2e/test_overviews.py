@@ -2,8 +2,6 @@
 against what their pods ask for."""
 
 import json
-import re
-from pathlib import Path
 
 import pytest
 
@@ -37,17 +35,14 @@ def test_dashboard_counts_without_building_items(start, cluster):
     # Memory that the address sanitizer holds back after it is freed would count as well.
     server = start(kubeconfig=cluster.kubeconfig(), env={"ASAN_OPTIONS": "quarantine_size_mb=0"})
 
-    def peak_mb():
-        return int(re.search(r"VmHWM:\s+(\d+)", Path(f"/proc/{server.process.pid}/status").read_text())[1]) / 1024
-
     padding = [{"name": f"V{number}", "value": "x" * 40} for number in range(20)]
     cluster.add(*(pod(f"p-{number}", containers=[{"name": "main", "env": padding}]) for number in range(5000)))
     listed_mb = len(json.dumps(cluster.list("pods"))) / 2**20
-    before = peak_mb()
+    before = server.peak_resident_mb
     assert server.get("/api/dashboard", namespace="default").ok()["pods"] == 5000
     # The answer's text has to be held, but a tree of its items would take several times as much. The
     # thread sanitizer shadows every byte with more.
-    assert peak_mb() - before < 4 * listed_mb * (4 if PRESET == "tsan" else 1)
+    assert server.peak_resident_mb - before < 4 * listed_mb * (4 if PRESET == "tsan" else 1)
 
 
 def test_events(server, cluster):

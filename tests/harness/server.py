@@ -261,6 +261,11 @@ class Server:
         return resident_mb(self.process)
 
     @property
+    def peak_resident_mb(self):
+        """The most that has been resident at once since the process started."""
+        return int(re.search(r"VmHWM:\s+(\d+)", Path(f"/proc/{self.process.pid}/status").read_text())[1]) / 1024
+
+    @property
     def children(self):
         """The process ids of its children, zombies included."""
         found = subprocess.run(["pgrep", "-P", str(self.process.pid)], capture_output=True, text=True)

@@ -29,6 +29,28 @@ TEST(Json, RefusesWhatIsNotOneValue) {
   EXPECT_EQ(WriteJson(Must(ParseFirstJson(" {} x"))), "{}");
 }
 
+TEST(JsonBudget, TakesObjectsAndRefusesTreesFarLargerThanTheirText) {
+  std::string labels = R"({"metadata":{"labels":{)";
+  for (int number = 0; labels.size() < (1 << 20); ++number)
+    labels += fmt::format(R"("l{}":"{}",)", number, std::string(90, 'v'));
+  labels.back() = '}';
+  labels += "}}";
+  JsonBudget roomy(BodyBudget(labels.size()));
+  EXPECT_EQ(WriteJson(Must(ParseJson(labels, roomy))), labels);
+  EXPECT_FALSE(roomy.exceeded());
+
+  // One value every two bytes, which a tree holds in sixteen.
+  std::string zeros = "[0";
+  while (zeros.size() < (1 << 20)) zeros += ",0";
+  zeros += "]";
+  JsonBudget tight(BodyBudget(zeros.size()));
+  EXPECT_EQ(ErrorOf(ParseFirstJson(zeros, tight)), "JSON text too large to parse");
+  EXPECT_TRUE(tight.exceeded());
+  EXPECT_LE(tight.peak(), BodyBudget(zeros.size()));
+  // What the refused parse held has been given back.
+  EXPECT_TRUE(tight.Charge(BodyBudget(zeros.size())));
+}
+
 TEST(JsonView, ReadsWrongShapesAsEmpty) {
   const auto value = Must(ParseJson(R"({"a":5,"b":[{"c":"x"},7],"d":1.5})"));
   const JsonView view = value;

@@ -51,5 +51,36 @@ TEST(BindQuery, ReadsFlagsOptionalsAndFirstValues) {
   for (const auto& [query, bound] : cases) EXPECT_EQ(Bound(query), bound) << query;
 }
 
+struct Wide {
+  std::string a, b, c, d;
+
+  static constexpr auto kRecord =
+      Record("Wide",
+      Field(&Wide::a, "A", "a"),
+      Field(&Wide::b, "B", "b"),
+      Field(&Wide::c, "C", "c"),
+      Field(&Wide::d, "D", "d"));
+};
+
+struct Listed {
+  std::vector<Wide> items;
+
+  static constexpr auto kRecord = Record("Listed", Field(&Listed::items, "Items", "items"));
+};
+
+TEST(BindJson, ChargesTheRecordsOfItsListsToTheBudget) {
+  EXPECT_EQ(Must(BindJson<Listed>(R"({"items":[{"a":"x"},{}]})")).items.size(), 2);
+
+  // Each item of twelve bytes parses into a tree within the budget, but becomes a record of 128.
+  std::string text = R"({"items":[{})";
+  while (text.size() < (1 << 20)) text += ",{}         ";
+  text += "]}";
+  JsonBudget parse(BodyBudget(text.size()));
+  EXPECT_TRUE(ParseJson(text, parse));
+  JsonBudget bind(BodyBudget(text.size()));
+  EXPECT_EQ(ErrorOf(BindJson<Listed>(text, bind)), "JSON text too large to bind");
+  EXPECT_TRUE(bind.exceeded());
+}
+
 }  // namespace
 }  // namespace veltrane::http
